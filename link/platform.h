@@ -1,0 +1,106 @@
+// The operating-system services the serial link is written against: events, a wait for any of
+// them, an exclusive overlapped port, one-byte transfers with their completion, the input-queue
+// count and a thread. One implementation per system (platform_linux.cpp, platform_win32.cpp);
+// tests substitute a scripted one. Nothing here includes a system header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct LinkFailure;
+
+namespace linkos {
+
+// An event or a port. invalidHandle when not open.
+using Handle = std::intptr_t;
+inline constexpr Handle invalidHandle = -1;
+
+enum class IoResult {
+  Completed,  // done at once; count holds the bytes moved
+  Pending,    // in progress; the record's event is signalled when it completes
+  Failed,     // anything else: the port is gone or broken
+};
+
+// Record of one outstanding transfer. The link zeroes it and attaches its event; `system` is the
+// implementation's own state of the transfer (an OVERLAPPED on Windows).
+struct Overlapped {
+  Handle event = invalidHandle;
+  alignas(8) unsigned char system[32] = {};
+};
+
+// Line settings field by field, as the Windows device-control block names them; each system
+// expresses them its own way.
+struct LineSettings {
+  std::uint32_t BaudRate = 0;
+  std::uint32_t fBinary = 0;
+  std::uint32_t fParity = 0;
+  std::uint32_t fOutxCtsFlow = 0;
+  std::uint32_t fOutxDsrFlow = 0;
+  std::uint32_t fDtrControl = 0;  // 0: DTR held off
+  std::uint32_t fDsrSensitivity = 0;
+  std::uint32_t fTXContinueOnXoff = 0;
+  std::uint32_t fOutX = 0;
+  std::uint32_t fInX = 0;
+  std::uint32_t fErrorChar = 0;
+  std::uint32_t fNull = 0;
+  std::uint32_t fRtsControl = 0;  // 0: RTS held off
+  std::uint32_t fAbortOnError = 0;
+  std::uint16_t wReserved = 0;
+  std::uint16_t XonLim = 0;
+  std::uint16_t XoffLim = 0;
+  std::uint8_t ByteSize = 0;
+  std::uint8_t Parity = 0;    // 0 none, 1 odd, 2 even
+  std::uint8_t StopBits = 0;  // 0: one stop bit
+  char XonChar = 0;
+  char XoffChar = 0;
+  char ErrorChar = 0;
+  char EofChar = 0;
+  char EvtChar = 0;
+};
+
+// A started thread, as the system knows it.
+struct Thread {
+  std::uintptr_t native = 0;
+  bool joinable = false;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Unnamed, not signalled; invalidHandle on failure.
+  virtual Handle createEvent(bool manualReset) = 0;
+  virtual bool setEvent(Handle event) = 0;
+  virtual bool resetEvent(Handle event) = 0;
+  // Waits without time-out for any of `count` events and returns the lowest signalled slot,
+  // consuming it when it is auto-reset. Any value outside 0..count-1 is a failure.
+  virtual int waitForAny(const Handle* events, int count) = 0;
+  // Closes an event or a port.
+  virtual void closeHandle(Handle handle) = 0;
+
+  // Opens the named device for overlapped, exclusive reading and writing. On failure returns
+  // invalidHandle and fills `failure` (device resolved to, errno, reason).
+  virtual Handle openPort(const std::string& name, LinkFailure& failure) = 0;
+  virtual bool setCommMask(Handle port, std::uint32_t mask) = 0;
+  // All five time-outs 0: a read completes only when its bytes have arrived; writes never time out.
+  virtual bool setTimeoutsAllZero(Handle port) = 0;
+  virtual bool setCommState(Handle port, const LineSettings& settings) = 0;
+  // Bytes waiting to be read; false when the port cannot tell.
+  virtual bool inputQueued(Handle port, std::uint32_t& count) = 0;
+
+  virtual IoResult readByte(Handle port, std::uint8_t* buffer, std::uint32_t& count, Overlapped& record) = 0;
+  virtual IoResult writeByte(Handle port, const std::uint8_t* byte, std::uint32_t& count, Overlapped& record) = 0;
+  // Collects a transfer without waiting: Completed with its count, Pending, or Failed.
+  virtual IoResult overlappedResult(Handle port, Overlapped& record, std::uint32_t& count) = 0;
+  // Cancels the record's outstanding transfer and waits until the system no longer writes into
+  // its buffer or record.
+  virtual void cancelIo(Handle port, Overlapped& record) = 0;
+
+  virtual bool startThread(Thread& thread, void (*entry)(void*), void* argument, std::uint32_t& threadId) = 0;
+  virtual void joinThread(Thread& thread) = 0;
+};
+
+// The implementation for the system this was built for.
+Platform& systemPlatform();
+
+}  // namespace linkos

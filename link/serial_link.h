@@ -1,0 +1,106 @@
+// One serial port, read and written a byte at a time by its own worker thread, reporting through
+// four plain-function callbacks that all run on that worker.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/platform.h"
+
+enum class LinkEvent : int {
+  Started = 0,
+  Stop = 1,
+  Spare = 2,
+  ReadDone = 3,
+  WriteDone = 4,
+  SendRequest = 5,
+};
+inline constexpr int linkEventCount = 6;
+
+enum class LinkOpenResult : std::int32_t {
+  Ok = 0,
+  MaskFailed = 1,
+  TimeoutsFailed = 2,
+  StateFailed = 4,
+  OpenFailed = 8,
+  NoName = 16,
+};
+
+// Why the last open failed, for the one line a user reads: the device a port name resolved to
+// (empty when none), the system's error number (0 when there is none) and a sentence saying what
+// happened, with the fix where there is a common one.
+struct LinkFailure {
+  std::string device;
+  int systemError = 0;
+  std::string reason;
+};
+
+using ByteHandler = void (*)(std::uint8_t);
+using NotifyHandler = void (*)();
+
+class SerialLink {
+ public:
+  SerialLink();
+  // Runs on the given platform layer instead of the system's (tests script failures with it).
+  explicit SerialLink(linkos::Platform& platform);
+  // Stops a running worker and waits for its exit path before the events are closed.
+  ~SerialLink();
+  SerialLink(const SerialLink&) = delete;
+  SerialLink& operator=(const SerialLink&) = delete;
+
+  LinkOpenResult open(const char* name, std::int32_t baudRate, std::int32_t parity, std::uint8_t byteSize);
+  void stop();
+  // Blocks until the worker (if one was started) has finished its exit path, onClosed included.
+  void waitUntilFinished();
+  void sendByte(std::uint8_t b);
+  std::uint32_t bytesWaiting();
+
+  void setByteHandler(ByteHandler handler);
+  void setOpenedHandler(NotifyHandler handler);
+  void setClosedHandler(NotifyHandler handler);
+  void setWriteDoneHandler(NotifyHandler handler);
+
+  void signalEvent(int slot);
+
+  const std::string& name() const { return portName; }
+  const LinkFailure& lastFailure() const { return failure; }
+
+ private:
+  static void threadEntry(void* link);
+  void run();
+  void closePort();
+
+  linkos::Platform& platform;
+
+  std::atomic<std::int32_t> running{0};
+  std::string portName;
+  std::int32_t baudRate = 0;
+  std::int32_t parity = 0;
+  linkos::Handle events[linkEventCount];
+  std::uint32_t threadId = 0;
+  linkos::Handle portHandle = linkos::invalidHandle;
+  linkos::Overlapped readOverlapped;
+  linkos::Overlapped writeOverlapped;
+  std::uint8_t writePending = 0;
+  std::uint8_t readPending = 0;
+  std::atomic<std::uint8_t> txByte{0};
+  std::atomic<NotifyHandler> onOpened{nullptr};
+  std::atomic<NotifyHandler> onClosed{nullptr};
+  std::atomic<NotifyHandler> onWriteDone{nullptr};
+  std::atomic<ByteHandler> onByteReceived{nullptr};
+
+  linkos::Thread worker;
+  LinkFailure failure;
+};
+
+// What each port key opens, for the start-up listing: the key's name (COM1..COM8), the device it
+// resolves to now, and a description where the system has one.
+struct PortChoice {
+  std::string portName;
+  std::string device;
+  std::string description;
+};
+std::vector<PortChoice> listPortChoices();
