@@ -78,8 +78,9 @@ class Platform {
   // Closes an event or a port.
   virtual void closeHandle(Handle handle) = 0;
 
-  // Opens the named device for overlapped, exclusive reading and writing. On failure returns
-  // invalidHandle and fills `failure` (device resolved to, errno, reason).
+  // Opens the named device for overlapped, exclusive reading and writing. Always sets
+  // `failure.device` to the device the name resolved to (empty when none), so that a later failing
+  // step can name it; on failure returns invalidHandle and also fills errno and reason.
   virtual Handle openPort(const std::string& name, LinkFailure& failure) = 0;
   virtual bool setCommMask(Handle port, std::uint32_t mask) = 0;
   // All five time-outs 0: a read completes only when its bytes have arrived; writes never time out.
@@ -98,6 +99,11 @@ class Platform {
 
   virtual bool startThread(Thread& thread, void (*entry)(void*), void* argument, std::uint32_t& threadId) = 0;
   virtual void joinThread(Thread& thread) = 0;
+
+  // Fills `failure.systemError` and `failure.reason` from the calling thread's last system error,
+  // right after a call of this interface failed (a step of the settings, a transfer, a wait, a
+  // thread start). Leaves `failure.device` as it is.
+  virtual void describeLastError(LinkFailure& failure) = 0;
 };
 
 // The implementation for the system this was built for.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,14 +47,21 @@ class SerialLink {
   SerialLink();
   // Runs on the given platform layer instead of the system's (tests script failures with it).
   explicit SerialLink(linkos::Platform& platform);
-  // Stops a running worker and waits for its exit path before the events are closed.
+  // Stops a running worker and waits for its exit path before the events are closed. Never from
+  // the link's own callbacks: the worker still uses the object after them.
   ~SerialLink();
   SerialLink(const SerialLink&) = delete;
   SerialLink& operator=(const SerialLink&) = delete;
 
+  // A link whose worker still runs is stopped and waited for first. Not from the link's callbacks:
+  // there it fails with OpenFailed.
   LinkOpenResult open(const char* name, std::int32_t baudRate, std::int32_t parity, std::uint8_t byteSize);
+  // Asks the worker to end. When onByteReceived, onWriteDone or onOpened is running on another
+  // thread it waits for that callback to return, so that none begins after stop() has returned; a
+  // callback that waits for the caller of stop() would therefore never end.
   void stop();
   // Blocks until the worker (if one was started) has finished its exit path, onClosed included.
+  // From the worker itself (a callback) it returns at once.
   void waitUntilFinished();
   void sendByte(std::uint8_t b);
   std::uint32_t bytesWaiting();
@@ -66,12 +74,19 @@ class SerialLink {
   void signalEvent(int slot);
 
   const std::string& name() const { return portName; }
+  // Why the last open failed; once waitUntilFinished() has returned, why the worker ended when a
+  // port error, not stop(), ended it.
   const LinkFailure& lastFailure() const { return failure; }
 
  private:
   static void threadEntry(void* link);
   void run();
   void closePort();
+  bool onWorkerThread() const;
+  // Callbacks that are delivered only while `running` is set.
+  void deliverByte(std::uint8_t b);
+  void deliver(std::atomic<NotifyHandler>& slot);
+  void noteWorkerFailure();
 
   linkos::Platform& platform;
 
@@ -94,10 +109,19 @@ class SerialLink {
 
   linkos::Thread worker;
   LinkFailure failure;
+
+  // Held while a callback other than onClosed runs, and by stop() from other threads.
+  std::mutex deliveryLock;
+  // Held while portHandle changes, and by bytesWaiting(), which may run on any thread.
+  std::mutex portLock;
+  std::atomic<std::thread::id> workerThread{};
+  // Written by the worker when a port error ends it; handed to `failure` once it has been joined.
+  LinkFailure workerFailure;
 };
 
 // What each port key opens, for the start-up listing: the key's name (COM1..COM8), the device it
-// resolves to now, and a description where the system has one.
+// resolves to now, and a description where the system has one. Keys that resolve to no device are
+// left out.
 struct PortChoice {
   std::string portName;
   std::string device;
