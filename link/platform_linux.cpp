@@ -1,0 +1,469 @@
+// The link's platform on Linux. An event is an eventfd; the wait is one poll over the events and,
+// for each event that stands for a waiting transfer, the port the transfer waits on. Ports are
+// terminal devices opened non-blocking and exclusive; a one-byte read is served from a buffer of
+// the layer's own, refilled by one read() of whatever the driver holds, so that a burst costs one
+// system call rather than one per byte. Nothing completes in the background: a waiting transfer
+// is carried out when its port is ready and the link collects it.
+#include "link/platform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+#include "link/port_names_linux.h"
+#include "link/serial_link.h"
+#include "link/system_failure_linux.h"
+#include "link/termios_settings_linux.h"
+
+namespace linkos {
+namespace {
+
+constexpr int maxWaitCount = 64;
+constexpr std::size_t layerBufferSize = 4096;
+
+struct Port;
+
+// What a handle points at.
+struct Object {
+  enum class Kind { Event, Port };
+  Kind kind;
+  int fd;
+};
+
+struct Event : Object {
+  bool manualReset = false;
+  // Set after each setEvent, so that resetting an event nobody signalled costs no system call.
+  std::atomic<bool> maybeSignalled{false};
+  // While a transfer waits: the port whose readiness signals this event, and for what.
+  Port* armedPort = nullptr;
+  short armedFor = 0;
+};
+
+struct Port : Object {
+  // The events armed on this port, for reading and for writing.
+  Event* armed[2] = {};
+  std::uint8_t buffer[layerBufferSize];
+  std::uint32_t next = 0;
+  std::uint32_t end = 0;
+  // end - next, for inputQueued() on other threads.
+  std::atomic<std::uint32_t> buffered{0};
+};
+
+// The state of one transfer, kept in its Overlapped record.
+struct Transfer {
+  std::uint8_t* target = nullptr;        // a read's buffer
+  const std::uint8_t* source = nullptr;  // a write's byte
+  bool isRead = false;
+  bool pending = false;
+};
+static_assert(sizeof(Transfer) <= sizeof(Overlapped::system));
+
+Transfer transferIn(const Overlapped& record) {
+  Transfer transfer;
+  std::memcpy(&transfer, record.system, sizeof transfer);
+  return transfer;
+}
+
+Object* objectOf(Handle handle) {
+  return handle == invalidHandle || handle == 0 ? nullptr : reinterpret_cast<Object*>(handle);
+}
+
+Event* eventOf(Handle handle) {
+  Object* object = objectOf(handle);
+  return object != nullptr && object->kind == Object::Kind::Event ? static_cast<Event*>(object) : nullptr;
+}
+
+Port* portOf(Handle handle) {
+  Object* object = objectOf(handle);
+  return object != nullptr && object->kind == Object::Kind::Port ? static_cast<Port*>(object) : nullptr;
+}
+
+Handle handleOf(Object* object) { return reinterpret_cast<Handle>(object); }
+
+int directionOf(short armedFor) { return armedFor == POLLIN ? 0 : 1; }
+
+void disarm(Event& event) {
+  if (event.armedPort != nullptr) {
+    event.armedPort->armed[directionOf(event.armedFor)] = nullptr;
+    event.armedPort = nullptr;
+    event.armedFor = 0;
+  }
+}
+
+void arm(Event& event, Port& port, short armedFor) {
+  disarm(event);
+  Event*& slot = port.armed[directionOf(armedFor)];
+  if (slot != nullptr) {
+    disarm(*slot);
+  }
+  slot = &event;
+  event.armedPort = &port;
+  event.armedFor = armedFor;
+}
+
+// Stores the transfer's state and lets its event follow the port while it waits. Makes no system
+// call, so errno still tells why a failed transfer failed.
+void track(Overlapped& record, const Transfer& transfer, Port& port) {
+  std::memcpy(record.system, &transfer, sizeof transfer);
+  if (Event* event = eventOf(record.event)) {
+    if (transfer.pending) {
+      arm(*event, port, transfer.isRead ? POLLIN : POLLOUT);
+    } else {
+      disarm(*event);
+    }
+  }
+}
+
+IoResult takeByte(Port& port, std::uint8_t* target, std::uint32_t& count) {
+  if (port.next == port.end) {
+    ssize_t got;
+    do {
+      got = ::read(port.fd, port.buffer, sizeof port.buffer);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      return errno == EAGAIN ? IoResult::Pending : IoResult::Failed;
+    }
+    if (got == 0) {
+      errno = EIO;  // the line hung up: the device is gone
+      return IoResult::Failed;
+    }
+    port.next = 0;
+    port.end = static_cast<std::uint32_t>(got);
+  }
+  *target = port.buffer[port.next++];
+  port.buffered.store(port.end - port.next, std::memory_order_relaxed);
+  count = 1;
+  return IoResult::Completed;
+}
+
+IoResult putByte(Port& port, const std::uint8_t* source, std::uint32_t& count) {
+  ssize_t put;
+  do {
+    put = ::write(port.fd, source, 1);
+  } while (put < 0 && errno == EINTR);
+  if (put == 1) {
+    count = 1;
+    return IoResult::Completed;
+  }
+  if (put < 0 && errno == EAGAIN) {
+    return IoResult::Pending;
+  }
+  if (put == 0) {
+    errno = EIO;
+  }
+  return IoResult::Failed;
+}
+
+// Takes an auto-reset event's signal; false when another waiter took it first.
+bool consume(Event& event) {
+  std::uint64_t value = 0;
+  return ::read(event.fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+}
+
+struct ThreadStart {
+  void (*entry)(void*) = nullptr;
+  void* argument = nullptr;
+  std::mutex lock;
+  std::condition_variable started;
+  bool known = false;
+  std::uint32_t id = 0;
+};
+
+void* threadMain(void* raw) {
+  auto* start = static_cast<ThreadStart*>(raw);
+  void (*entry)(void*) = start->entry;
+  void* argument = start->argument;
+  {
+    std::lock_guard lock(start->lock);
+    start->id = static_cast<std::uint32_t>(gettid());
+    start->known = true;
+    start->started.notify_one();
+  }
+  // `start` belongs to startThread(), which may have returned by now.
+  entry(argument);
+  return nullptr;
+}
+
+class LinuxPlatform final : public Platform {
+ public:
+  Handle createEvent(bool manualReset) override {
+    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0) {
+      return invalidHandle;
+    }
+    auto* event = new Event;
+    event->kind = Object::Kind::Event;
+    event->fd = fd;
+    event->manualReset = manualReset;
+    return handleOf(event);
+  }
+
+  bool setEvent(Handle handle) override {
+    Event* event = eventOf(handle);
+    if (event == nullptr) {
+      errno = EBADF;
+      return false;
+    }
+    const std::uint64_t one = 1;
+    if (::write(event->fd, &one, sizeof one) != static_cast<ssize_t>(sizeof one) && errno != EAGAIN) {
+      return false;
+    }
+    event->maybeSignalled.store(true);
+    return true;
+  }
+
+  bool resetEvent(Handle handle) override {
+    Event* event = eventOf(handle);
+    if (event == nullptr) {
+      errno = EBADF;
+      return false;
+    }
+    if (event->maybeSignalled.load() && event->maybeSignalled.exchange(false)) {
+      std::uint64_t value = 0;
+      if (::read(event->fd, &value, sizeof value) < 0 && errno != EAGAIN) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  int waitForAny(const Handle* handles, int count) override {
+    if (count <= 0 || count > maxWaitCount) {
+      errno = EINVAL;
+      return -1;
+    }
+    Event* events[maxWaitCount];
+    int portEntry[maxWaitCount];
+    pollfd entries[2 * maxWaitCount];
+    int used = count;
+    for (int i = 0; i < count; ++i) {
+      events[i] = eventOf(handles[i]);
+      if (events[i] == nullptr) {
+        errno = EBADF;
+        return -1;
+      }
+      entries[i] = pollfd{events[i]->fd, POLLIN, 0};
+      portEntry[i] = -1;
+      if (Port* port = events[i]->armedPort) {
+        portEntry[i] = used;
+        entries[used++] = pollfd{port->fd, events[i]->armedFor, 0};
+      }
+    }
+    for (;;) {
+      if (poll(entries, static_cast<nfds_t>(used), -1) < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        return -1;
+      }
+      // In slot order, so that the lowest signalled slot wins.
+      for (int i = 0; i < count; ++i) {
+        const short eventReady = entries[i].revents;
+        if ((eventReady & (POLLERR | POLLNVAL)) != 0) {
+          errno = EBADF;
+          return -1;
+        }
+        if ((eventReady & POLLIN) != 0 && (events[i]->manualReset || consume(*events[i]))) {
+          return i;
+        }
+        // Readable, writable, hung up or failed: collecting the transfer tells which.
+        if (portEntry[i] >= 0 && entries[portEntry[i]].revents != 0) {
+          return i;
+        }
+      }
+    }
+  }
+
+  void closeHandle(Handle handle) override {
+    if (Event* event = eventOf(handle)) {
+      disarm(*event);
+      ::close(event->fd);
+      delete event;
+    } else if (Port* port = portOf(handle)) {
+      for (Event* event : port->armed) {
+        if (event != nullptr) {
+          disarm(*event);
+        }
+      }
+      ::close(port->fd);  // also gives up the lock
+      delete port;
+    }
+  }
+
+  Handle openPort(const std::string& name, LinkFailure& failure) override {
+    std::string device;
+    if (!resolvePortName(name, device, failure)) {
+      return invalidHandle;
+    }
+    failure.device = device;
+    // Without O_NOCTTY a session leader would take the port as its controlling terminal and be
+    // killed by SIGHUP when the device is unplugged.
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      describeErrno(errno, failure);
+      return invalidHandle;
+    }
+    // Exclusive as on Windows: flock() keeps out every program that locks too (root included),
+    // TIOCEXCL every other open but root's.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      ::close(fd);
+      describeErrno(error, failure);
+      if (error == EWOULDBLOCK) {
+        failure.reason = busyReason;
+      }
+      return invalidHandle;
+    }
+    if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {
+      const int error = errno;
+      ::close(fd);
+      describeErrno(error, failure);
+      return invalidHandle;
+    }
+    auto* port = new Port;
+    port->kind = Object::Kind::Port;
+    port->fd = fd;
+    return handleOf(port);
+  }
+
+  bool setCommMask(Handle handle, std::uint32_t mask) override {
+    if (portOf(handle) == nullptr) {
+      errno = EBADF;
+      return false;
+    }
+    // Linux has no communication events to watch: only the empty mask can be honoured.
+    if (mask != 0) {
+      errno = EINVAL;
+      return false;
+    }
+    return true;
+  }
+
+  bool setTimeoutsAllZero(Handle handle) override {
+    Port* port = portOf(handle);
+    if (port == nullptr) {
+      errno = EBADF;
+      return false;
+    }
+    return applyReadTimeouts(port->fd);
+  }
+
+  bool setCommState(Handle handle, const LineSettings& settings) override {
+    Port* port = portOf(handle);
+    if (port == nullptr) {
+      errno = EBADF;
+      return false;
+    }
+    return applyLineSettings(port->fd, settings);
+  }
+
+  bool inputQueued(Handle handle, std::uint32_t& count) override {
+    Port* port = portOf(handle);
+    int driverHolds = 0;
+    if (port == nullptr || ioctl(port->fd, TIOCINQ, &driverHolds) != 0) {
+      return false;
+    }
+    count = port->buffered.load(std::memory_order_relaxed) + static_cast<std::uint32_t>(driverHolds);
+    return true;
+  }
+
+  IoResult readByte(Handle handle, std::uint8_t* buffer, std::uint32_t& count, Overlapped& record) override {
+    count = 0;
+    Port* port = portOf(handle);
+    if (port == nullptr) {
+      errno = EBADF;
+      return IoResult::Failed;
+    }
+    const IoResult result = takeByte(*port, buffer, count);
+    track(record, Transfer{buffer, nullptr, true, result == IoResult::Pending}, *port);
+    return result;
+  }
+
+  IoResult writeByte(Handle handle, const std::uint8_t* byte, std::uint32_t& count, Overlapped& record) override {
+    count = 0;
+    Port* port = portOf(handle);
+    if (port == nullptr) {
+      errno = EBADF;
+      return IoResult::Failed;
+    }
+    const IoResult result = putByte(*port, byte, count);
+    track(record, Transfer{nullptr, byte, false, result == IoResult::Pending}, *port);
+    return result;
+  }
+
+  IoResult overlappedResult(Handle handle, Overlapped& record, std::uint32_t& count) override {
+    count = 0;
+    Transfer transfer = transferIn(record);
+    if (!transfer.pending) {
+      return IoResult::Completed;  // nothing outstanding, nothing moved
+    }
+    Port* port = portOf(handle);
+    if (port == nullptr) {
+      errno = EBADF;
+      return IoResult::Failed;
+    }
+    const IoResult result =
+        transfer.isRead ? takeByte(*port, transfer.target, count) : putByte(*port, transfer.source, count);
+    transfer.pending = result == IoResult::Pending;
+    track(record, transfer, *port);
+    return result;
+  }
+
+  void cancelIo(Handle, Overlapped& record) override {
+    // Nothing runs in the background here: forgetting the transfer is all it takes.
+    Transfer transfer = transferIn(record);
+    transfer.pending = false;
+    std::memcpy(record.system, &transfer, sizeof transfer);
+    if (Event* event = eventOf(record.event)) {
+      disarm(*event);
+    }
+  }
+
+  bool startThread(Thread& thread, void (*entry)(void*), void* argument, std::uint32_t& threadId) override {
+    ThreadStart start;
+    start.entry = entry;
+    start.argument = argument;
+    pthread_t native;
+    if (const int error = pthread_create(&native, nullptr, threadMain, &start); error != 0) {
+      errno = error;
+      return false;
+    }
+    // Waits for the thread to tell its system-wide id, which only it can read.
+    std::unique_lock lock(start.lock);
+    start.started.wait(lock, [&] { return start.known; });
+    threadId = start.id;
+    thread.native = static_cast<std::uintptr_t>(native);
+    thread.joinable = true;
+    return true;
+  }
+
+  void joinThread(Thread& thread) override {
+    if (!thread.joinable) {
+      return;
+    }
+    pthread_join(static_cast<pthread_t>(thread.native), nullptr);
+    thread.joinable = false;
+    thread.native = 0;
+  }
+
+  void describeLastError(LinkFailure& failure) override { describeErrno(errno, failure); }
+};
+
+}  // namespace
+
+Platform& systemPlatform() {
+  static LinuxPlatform platform;
+  return platform;
+}
+
+}  // namespace linkos

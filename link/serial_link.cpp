@@ -1,0 +1,174 @@
+// The link object: its events, opening and configuring the port, and the hand-overs to the worker.
+#include "link/serial_link.h"
+
+#include "link/line_settings.h"
+
+namespace {
+
+constexpr int slot(LinkEvent event) { return static_cast<int>(event); }
+
+// One slot of the callbacks: a handler is installed only into an empty slot, null always clears.
+template <typename Handler>
+void installHandler(std::atomic<Handler>& slot, Handler handler) {
+  if (handler == nullptr) {
+    slot.store(nullptr);
+    return;
+  }
+  Handler empty = nullptr;
+  slot.compare_exchange_strong(empty, handler);
+}
+
+}  // namespace
+
+SerialLink::SerialLink() : SerialLink(linkos::systemPlatform()) {}
+
+SerialLink::SerialLink(linkos::Platform& platform) : platform(platform) {
+  for (int i = 0; i < linkEventCount; ++i) {
+    const bool manualReset = i == slot(LinkEvent::ReadDone) || i == slot(LinkEvent::WriteDone);
+    events[i] = platform.createEvent(manualReset);
+    if (events[i] == linkos::invalidHandle && failure.reason.empty()) {
+      platform.describeLastError(failure);
+      failure.reason = "could not create the link's events: " + failure.reason;
+    }
+  }
+}
+
+SerialLink::~SerialLink() {
+  stop();
+  waitUntilFinished();
+  for (linkos::Handle& event : events) {
+    if (event != linkos::invalidHandle) {
+      platform.closeHandle(event);
+      event = linkos::invalidHandle;
+    }
+  }
+  closePort();
+}
+
+LinkOpenResult SerialLink::open(const char* name, std::int32_t baudRate, std::int32_t parity, std::uint8_t byteSize) {
+  if (onWorkerThread()) {
+    failure = LinkFailure{portName, 0, "a link cannot be opened again from its own callbacks"};
+    return LinkOpenResult::OpenFailed;
+  }
+  // Closing the port under a running worker would pull it out from under its transfers.
+  stop();
+  waitUntilFinished();
+  // A stop() that found no worker to end must not end the next one at once.
+  platform.resetEvent(events[slot(LinkEvent::Stop)]);
+  closePort();
+
+  for (linkos::Handle event : events) {
+    if (event == linkos::invalidHandle) {
+      return LinkOpenResult::OpenFailed;  // `failure` says why since construction
+    }
+  }
+  failure = LinkFailure{};
+  if (name == nullptr) {
+    failure.reason = "no port name given";
+    return LinkOpenResult::NoName;
+  }
+  portName = name;
+  this->baudRate = baudRate;
+  this->parity = parity;
+  readOverlapped = linkos::Overlapped{};
+  writeOverlapped = linkos::Overlapped{};
+  const linkos::LineSettings settings = lineSettingsFor(baudRate, parity, byteSize);
+
+  linkos::Handle port = platform.openPort(portName, failure);
+  {
+    std::lock_guard lock(portLock);
+    portHandle = port;
+  }
+  readOverlapped.event = events[slot(LinkEvent::ReadDone)];
+  writeOverlapped.event = events[slot(LinkEvent::WriteDone)];
+
+  LinkOpenResult result = LinkOpenResult::Ok;
+  // Every step is tried even after one failed; the last failure decides the result and the reason.
+  auto step = [&](bool succeeded, LinkOpenResult failedAs) {
+    if (!succeeded) {
+      platform.describeLastError(failure);
+      result = failedAs;
+    }
+  };
+  if (port == linkos::invalidHandle) {
+    result = LinkOpenResult::OpenFailed;
+  } else {
+    step(platform.setCommMask(port, 0), LinkOpenResult::MaskFailed);
+    step(platform.setTimeoutsAllZero(port), LinkOpenResult::TimeoutsFailed);
+    step(platform.setCommState(port, settings), LinkOpenResult::StateFailed);
+  }
+  if (result != LinkOpenResult::Ok) {
+    closePort();
+    return result;
+  }
+
+  // Set before the worker exists, so that a stop() that comes first is never undone by it.
+  running.store(1);
+  signalEvent(slot(LinkEvent::Started));
+  if (!platform.startThread(worker, &SerialLink::threadEntry, this, threadId)) {
+    running.store(0);
+    platform.describeLastError(failure);
+    failure.reason = "could not start the link's worker thread: " + failure.reason;
+    closePort();
+    return LinkOpenResult::OpenFailed;
+  }
+  return LinkOpenResult::Ok;
+}
+
+void SerialLink::stop() {
+  if (onWorkerThread()) {
+    running.store(0);  // a callback of this very worker: no other delivery can be under way
+  } else {
+    std::lock_guard lock(deliveryLock);
+    running.store(0);
+  }
+  signalEvent(slot(LinkEvent::Stop));
+}
+
+void SerialLink::waitUntilFinished() {
+  if (!worker.joinable || onWorkerThread()) {
+    return;
+  }
+  platform.joinThread(worker);
+  workerThread.store(std::thread::id{});
+  if (!workerFailure.reason.empty()) {
+    failure = workerFailure;
+    workerFailure = LinkFailure{};
+  }
+}
+
+void SerialLink::sendByte(std::uint8_t b) {
+  txByte.store(b);
+  signalEvent(slot(LinkEvent::SendRequest));
+}
+
+std::uint32_t SerialLink::bytesWaiting() {
+  std::lock_guard lock(portLock);
+  std::uint32_t count = 0;
+  if (portHandle == linkos::invalidHandle || !platform.inputQueued(portHandle, count)) {
+    return 0;
+  }
+  return count;
+}
+
+void SerialLink::setByteHandler(ByteHandler handler) { installHandler(onByteReceived, handler); }
+void SerialLink::setOpenedHandler(NotifyHandler handler) { installHandler(onOpened, handler); }
+void SerialLink::setClosedHandler(NotifyHandler handler) { installHandler(onClosed, handler); }
+void SerialLink::setWriteDoneHandler(NotifyHandler handler) { installHandler(onWriteDone, handler); }
+
+void SerialLink::signalEvent(int slot) {
+  if (slot < 0 || slot >= linkEventCount || events[slot] == linkos::invalidHandle) {
+    return;
+  }
+  platform.setEvent(events[slot]);
+}
+
+void SerialLink::closePort() {
+  std::lock_guard lock(portLock);
+  if (portHandle != linkos::invalidHandle) {
+    platform.closeHandle(portHandle);
+    portHandle = linkos::invalidHandle;
+  }
+}
+
+bool SerialLink::onWorkerThread() const { return workerThread.load() == std::this_thread::get_id(); }

@@ -1,0 +1,28 @@
+#include "link/system_failure_linux.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "link/serial_link.h"
+
+void describeErrno(int error, LinkFailure& failure) {
+  failure.systemError = error;
+  switch (error) {
+    case EACCES:
+      failure.reason = "Permission denied (is your user in the dialout group?)";
+      return;
+    case EBUSY:
+      failure.reason = busyReason;
+      return;
+    case ENOTTY:
+      failure.reason = "not a serial port";
+      return;
+    case EIO:
+      failure.reason = "Input/output error (was the device unplugged?)";
+      return;
+    default:
+      break;
+  }
+  char text[256];
+  failure.reason = strerror_r(error, text, sizeof text);
+}
