@@ -1,0 +1,240 @@
+// The link's services on Windows: Win32 events, communications and the C runtime's thread start,
+// called as the link's algorithm expects them.
+#include "link/platform.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <process.h>
+
+#include <new>
+#include <string>
+
+#include "link/serial_link.h"
+
+// The line settings are handed over with their length from sizeof; on this ABI that is the 28
+// bytes every Windows expects.
+static_assert(sizeof(DCB) == 28, "DCB must be 28 bytes");
+static_assert(sizeof(OVERLAPPED) <= sizeof(linkos::Overlapped::system), "an OVERLAPPED must fit the record");
+static_assert(alignof(OVERLAPPED) <= alignof(linkos::Overlapped), "the record must align an OVERLAPPED");
+
+namespace linkos {
+namespace {
+
+HANDLE native(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// OVERLAPPED is an implicit-lifetime type, so the record's bytes hold one from the start.
+OVERLAPPED* systemRecord(Overlapped& record) {
+  return std::launder(reinterpret_cast<OVERLAPPED*>(record.system));
+}
+
+// Each transfer starts from a clean record: Windows keeps the status of the last one in it.
+OVERLAPPED* freshRecord(Overlapped& record) {
+  OVERLAPPED* overlapped = systemRecord(record);
+  *overlapped = OVERLAPPED{};
+  overlapped->hEvent = native(record.event);
+  return overlapped;
+}
+
+IoResult started(BOOL done, DWORD moved, std::uint32_t& count) {
+  if (done) {
+    count = moved;
+    return IoResult::Completed;
+  }
+  return GetLastError() == ERROR_IO_PENDING ? IoResult::Pending : IoResult::Failed;
+}
+
+const char* openFailureReason(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "there is no such port on this computer: check the cable and the port number";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return "the port is in use by another program: close it and try again";
+    default:
+      return "the port could not be opened";
+  }
+}
+
+// The system's own sentence for an error, without the line break Windows ends it with.
+std::string systemMessage(DWORD error) {
+  char text[256];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) --length;
+  if (length == 0) return "system error " + std::to_string(error);
+  return std::string(text, length);
+}
+
+struct ThreadStart {
+  void (*entry)(void*);
+  void* argument;
+};
+
+unsigned __stdcall threadMain(void* start) {
+  ThreadStart copy = *static_cast<ThreadStart*>(start);
+  delete static_cast<ThreadStart*>(start);
+  copy.entry(copy.argument);
+  return 0;
+}
+
+class Win32Platform final : public Platform {
+ public:
+  Handle createEvent(bool manualReset) override {
+    HANDLE event = CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr);
+    return event ? reinterpret_cast<Handle>(event) : invalidHandle;
+  }
+
+  bool setEvent(Handle event) override { return SetEvent(native(event)) != 0; }
+  bool resetEvent(Handle event) override { return ResetEvent(native(event)) != 0; }
+
+  int waitForAny(const Handle* events, int count) override {
+    if (count < 1 || count > MAXIMUM_WAIT_OBJECTS) return -1;
+    HANDLE handles[MAXIMUM_WAIT_OBJECTS];
+    for (int slot = 0; slot < count; ++slot) {
+      // INVALID_HANDLE_VALUE is also the pseudo-handle of this process, which is never signalled
+      // while the process runs: waiting on a closed slot would hang instead of failing.
+      if (events[slot] == invalidHandle) return -1;
+      handles[slot] = native(events[slot]);
+    }
+    DWORD result = WaitForMultipleObjects(static_cast<DWORD>(count), handles, FALSE, INFINITE);
+    if (result >= WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + static_cast<DWORD>(count)) {
+      return static_cast<int>(result - WAIT_OBJECT_0);
+    }
+    return -1;
+  }
+
+  void closeHandle(Handle handle) override { CloseHandle(native(handle)); }
+
+  Handle openPort(const std::string& name, LinkFailure& failure) override {
+    // Windows names its ports itself: the name is the device.
+    failure.device = name;
+    HANDLE port = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+    if (port == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      failure.systemError = static_cast<int>(error);
+      failure.reason = openFailureReason(error);
+      return invalidHandle;
+    }
+    return reinterpret_cast<Handle>(port);
+  }
+
+  bool setCommMask(Handle port, std::uint32_t mask) override { return SetCommMask(native(port), mask) != 0; }
+
+  bool setTimeoutsAllZero(Handle port) override {
+    COMMTIMEOUTS timeouts{};
+    return SetCommTimeouts(native(port), &timeouts) != 0;
+  }
+
+  bool setCommState(Handle port, const LineSettings& s) override {
+    DCB dcb{};
+    dcb.DCBlength = sizeof(DCB);
+    dcb.BaudRate = s.BaudRate;
+    dcb.fBinary = s.fBinary & 1;
+    dcb.fParity = s.fParity & 1;
+    dcb.fOutxCtsFlow = s.fOutxCtsFlow & 1;
+    dcb.fOutxDsrFlow = s.fOutxDsrFlow & 1;
+    dcb.fDtrControl = s.fDtrControl & 3;
+    dcb.fDsrSensitivity = s.fDsrSensitivity & 1;
+    dcb.fTXContinueOnXoff = s.fTXContinueOnXoff & 1;
+    dcb.fOutX = s.fOutX & 1;
+    dcb.fInX = s.fInX & 1;
+    dcb.fErrorChar = s.fErrorChar & 1;
+    dcb.fNull = s.fNull & 1;
+    dcb.fRtsControl = s.fRtsControl & 3;
+    dcb.fAbortOnError = s.fAbortOnError & 1;
+    dcb.wReserved = s.wReserved;
+    dcb.XonLim = s.XonLim;
+    dcb.XoffLim = s.XoffLim;
+    dcb.ByteSize = s.ByteSize;
+    dcb.Parity = s.Parity;
+    dcb.StopBits = s.StopBits;
+    dcb.XonChar = s.XonChar;
+    dcb.XoffChar = s.XoffChar;
+    dcb.ErrorChar = s.ErrorChar;
+    dcb.EofChar = s.EofChar;
+    dcb.EvtChar = s.EvtChar;
+    return SetCommState(native(port), &dcb) != 0;
+  }
+
+  bool inputQueued(Handle port, std::uint32_t& count) override {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(native(port), &errors, &status)) return false;
+    count = status.cbInQue;
+    return true;
+  }
+
+  IoResult readByte(Handle port, std::uint8_t* buffer, std::uint32_t& count, Overlapped& record) override {
+    DWORD moved = 0;
+    BOOL done = ReadFile(native(port), buffer, 1, &moved, freshRecord(record));
+    return started(done, moved, count);
+  }
+
+  IoResult writeByte(Handle port, const std::uint8_t* byte, std::uint32_t& count, Overlapped& record) override {
+    DWORD moved = 0;
+    BOOL done = WriteFile(native(port), byte, 1, &moved, freshRecord(record));
+    return started(done, moved, count);
+  }
+
+  IoResult overlappedResult(Handle port, Overlapped& record, std::uint32_t& count) override {
+    DWORD moved = 0;
+    if (GetOverlappedResult(native(port), systemRecord(record), &moved, FALSE)) {
+      count = moved;
+      return IoResult::Completed;
+    }
+    // Without waiting, Windows reports a transfer still under way as ERROR_IO_INCOMPLETE; it is
+    // as unfinished as ERROR_IO_PENDING and no reason to end the link.
+    DWORD error = GetLastError();
+    return error == ERROR_IO_INCOMPLETE || error == ERROR_IO_PENDING ? IoResult::Pending : IoResult::Failed;
+  }
+
+  // CancelIo reaches the transfers that the calling thread started: the worker's own, as every
+  // transfer is started and cancelled by the worker. Waiting for the record afterwards means the
+  // system has let go of the buffer and the record; a record with nothing outstanding returns at once.
+  void cancelIo(Handle port, Overlapped& record) override {
+    CancelIo(native(port));
+    DWORD moved = 0;
+    GetOverlappedResult(native(port), systemRecord(record), &moved, TRUE);
+  }
+
+  bool startThread(Thread& thread, void (*entry)(void*), void* argument, std::uint32_t& threadId) override {
+    auto* start = new (std::nothrow) ThreadStart{entry, argument};
+    if (!start) return false;
+    unsigned id = 0;
+    std::uintptr_t handle = _beginthreadex(nullptr, 0, threadMain, start, 0, &id);
+    if (handle == 0) {
+      delete start;
+      return false;
+    }
+    thread.native = handle;
+    thread.joinable = true;
+    threadId = id;
+    return true;
+  }
+
+  void joinThread(Thread& thread) override {
+    if (!thread.joinable) return;
+    HANDLE handle = reinterpret_cast<HANDLE>(thread.native);
+    WaitForSingleObject(handle, INFINITE);
+    CloseHandle(handle);
+    thread.native = 0;
+    thread.joinable = false;
+  }
+
+  void describeLastError(LinkFailure& failure) override {
+    DWORD error = GetLastError();
+    failure.systemError = static_cast<int>(error);
+    failure.reason = systemMessage(error);
+  }
+};
+
+}  // namespace
+
+Platform& systemPlatform() {
+  static Win32Platform platform;
+  return platform;
+}
+
+}  // namespace linkos
