@@ -1,0 +1,41 @@
+// The simulator's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/scenes.h"
+
+enum class OutputKind { OwnPty, Port };
+
+struct PlayItem {
+  std::optional<Scene> scene;  // a built-in scene, or else
+  std::string imagePath;       // a picture file
+};
+
+struct SimOptions {
+  bool showHelp = false;
+  OutputKind output = OutputKind::OwnPty;
+  std::string portPath;
+  std::vector<PlayItem> items;  // in the order given; empty means every scene
+  bool paced = true;
+  bool once = false;
+  std::optional<std::uint64_t> frameLimit;
+};
+
+inline constexpr std::uint64_t kMaxFrameLimit = 1'000'000'000;
+
+// Either options or a one-line reason the arguments are wrong. `args` leaves out the
+// program's name.
+struct ParseResult {
+  std::optional<SimOptions> options;
+  std::string error;
+};
+
+ParseResult parseArguments(std::span<const std::string_view> args);
+
+std::string_view helpText();

@@ -1,0 +1,61 @@
+#include "tools/stop_signals.h"
+
+#include <poll.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+
+namespace {
+
+constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+
+volatile std::sig_atomic_t stopFlag = 0;
+
+extern "C" void onStopSignal(int) { stopFlag = 1; }
+
+struct SavedState {
+  sigset_t originalMask;
+  sigset_t waitMask;  // the original mask with the stop signals let through
+  std::array<struct sigaction, kStopSignals.size()> actions;
+};
+
+SavedState saved;
+
+}  // namespace
+
+StopSignals::StopSignals() {
+  stopFlag = 0;
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int sig : kStopSignals) sigaddset(&blocked, sig);
+  sigprocmask(SIG_BLOCK, &blocked, &saved.originalMask);
+  saved.waitMask = saved.originalMask;
+  for (int sig : kStopSignals) sigdelset(&saved.waitMask, sig);
+
+  struct sigaction action{};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < kStopSignals.size(); ++i) sigaction(kStopSignals[i], &action, &saved.actions[i]);
+}
+
+StopSignals::~StopSignals() {
+  for (std::size_t i = 0; i < kStopSignals.size(); ++i) sigaction(kStopSignals[i], &saved.actions[i], nullptr);
+  sigprocmask(SIG_SETMASK, &saved.originalMask, nullptr);
+}
+
+bool StopSignals::stopRequested() const { return stopFlag != 0; }
+
+short StopSignals::wait(int fd, short events, std::optional<std::chrono::nanoseconds> timeout) {
+  if (stopRequested()) return 0;
+  pollfd watched{fd, events, 0};
+  timespec limit{};
+  if (timeout) {
+    const auto clamped = std::max(*timeout, std::chrono::nanoseconds::zero());
+    limit.tv_sec = static_cast<time_t>(clamped.count() / 1'000'000'000);
+    limit.tv_nsec = static_cast<long>(clamped.count() % 1'000'000'000);
+  }
+  const int ready = ::ppoll(&watched, 1, timeout ? &limit : nullptr, &saved.waitMask);
+  return ready > 0 ? watched.revents : 0;
+}
