@@ -47,10 +47,11 @@ const char* openFailureReason(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      return "there is no such port on this computer: check the cable and the port number";
+      return "no such port on this computer";
+    // Windows refuses a second open of a serial port with ERROR_ACCESS_DENIED.
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-      return "the port is in use by another program: close it and try again";
+      return "busy, already open in another program";
     default:
       return "the port could not be opened";
   }
@@ -226,7 +227,23 @@ class Win32Platform final : public Platform {
   void describeLastError(LinkFailure& failure) override {
     DWORD error = GetLastError();
     failure.systemError = static_cast<int>(error);
-    failure.reason = systemMessage(error);
+    switch (error) {
+      case ERROR_INVALID_FUNCTION:
+        failure.reason = "not a serial port";
+        return;
+      // What a transfer ends with when the device has gone: a USB adapter pulled out, or the far
+      // end of the line closed.
+      case ERROR_BROKEN_PIPE:
+      case ERROR_BAD_COMMAND:
+      case ERROR_DEVICE_REMOVED:
+      case ERROR_DEV_NOT_EXIST:
+      case ERROR_GEN_FAILURE:
+        failure.reason = systemMessage(error) + " (was the device unplugged?)";
+        return;
+      default:
+        failure.reason = systemMessage(error);
+        return;
+    }
   }
 };
 

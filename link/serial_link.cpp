@@ -47,8 +47,7 @@ SerialLink::~SerialLink() {
 
 LinkOpenResult SerialLink::open(const char* name, std::int32_t baudRate, std::int32_t parity, std::uint8_t byteSize) {
   if (onWorkerThread()) {
-    failure = LinkFailure{portName, 0, "a link cannot be opened again from its own callbacks"};
-    return LinkOpenResult::OpenFailed;
+    return LinkOpenResult::OpenFailed;  // it would have to wait for itself to end
   }
   // Closing the port under a running worker would pull it out from under its transfers.
   stop();

@@ -17,6 +17,9 @@ void describeErrno(int error, LinkFailure& failure) {
     case ENOTTY:
       failure.reason = "not a serial port";
       return;
+    case EINVAL:
+      failure.reason = "the port does not take these line settings (Invalid argument)";
+      return;
     case EIO:
       failure.reason = "Input/output error (was the device unplugged?)";
       return;

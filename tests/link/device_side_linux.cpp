@@ -1,0 +1,91 @@
+// The device's end is the master of a pseudo-terminal; the link opens its slave by path.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "tests/link/device_side.h"
+
+namespace {
+
+int masterOf(std::intptr_t device) { return static_cast<int>(device); }
+
+bool waitFor(int fd, short what, std::chrono::milliseconds patience) {
+  pollfd entry{fd, what, 0};
+  int ready;
+  do {
+    ready = poll(&entry, 1, static_cast<int>(patience.count()));
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (entry.revents & what) != 0;
+}
+
+}  // namespace
+
+DeviceSide::DeviceSide() {
+  int master = -1;
+  int slave = -1;
+  char path[PATH_MAX] = {};
+  if (openpty(&master, &slave, path, nullptr, nullptr) != 0) {
+    failure = std::string("openpty: ") + std::strerror(errno);
+    return;
+  }
+  // The link opens the slave itself, by name; the device keeps only its own end.
+  ::close(slave);
+  if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0 || fcntl(master, F_SETFD, FD_CLOEXEC) != 0) {
+    failure = std::string("fcntl: ") + std::strerror(errno);
+    ::close(master);
+    return;
+  }
+  device = master;
+  name = path;
+}
+
+DeviceSide::~DeviceSide() { unplug(); }
+
+bool DeviceSide::send(const std::uint8_t* data, std::size_t size, std::chrono::milliseconds patience) {
+  while (size > 0) {
+    if (device < 0 || !waitFor(masterOf(device), POLLOUT, patience)) {
+      return false;
+    }
+    const ssize_t sent = ::write(masterOf(device), data, size);
+    if (sent < 0) {
+      if (errno == EAGAIN || errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    data += sent;
+    size -= static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> DeviceSide::receive(std::size_t size, std::chrono::milliseconds patience) {
+  std::vector<std::uint8_t> bytes(size);
+  std::size_t got = 0;
+  while (got < size && device >= 0 && waitFor(masterOf(device), POLLIN, patience)) {
+    const ssize_t n = ::read(masterOf(device), bytes.data() + got, size - got);
+    if (n <= 0) {
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        continue;
+      }
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+void DeviceSide::unplug() {
+  if (device >= 0) {
+    ::close(masterOf(device));
+    device = -1;
+  }
+}
+
+std::string absentPortName() { return "/dev/morqa-no-such-port"; }

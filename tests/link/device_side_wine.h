@@ -1,0 +1,13 @@
+// What only the Windows tests under Wine ask of the device side.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "tests/link/device_side.h"
+
+// The line settings as the device side sees them, read from its pseudo-terminal by the device
+// bridge: ispeed, ospeed, databits, and 0/1 for parenb, parodd, cstopb, crtscts, clocal, cread,
+// ixon, ixoff, ixany, icrnl, istrip, opost, icanon, echo, isig, iexten; then vmin and vtime.
+// Empty when the bridge cannot be asked; an "error" entry when the pseudo-terminal cannot be read.
+std::map<std::string, long> deviceLineSettings(const DeviceSide& side);
