@@ -1,0 +1,46 @@
+// The device's screen stream: a four-byte big-endian header (width, height), one colour code per
+// pixel and the end byte 0xFF. decodeByte collects one frame into the frame store and draws it
+// with renderFrame when its end byte arrives, on the thread that delivers the bytes. One thread at
+// a time may feed it: nothing here is locked.
+#pragma once
+
+#include <cstdint>
+
+#include "stream/frame_canvas.h"
+
+inline constexpr std::uint16_t frameMaxWidth = canvasWidth;
+inline constexpr std::uint16_t frameMaxHeight = canvasHeight;
+inline constexpr std::uint32_t frameStoreCells = frameMaxWidth * frameMaxHeight;
+
+// The colour codes of the current frame, row-major with `width` codes per row. The header's four
+// bytes are collected in cells 0 to 3 before the codes overwrite them.
+struct FrameStore {
+  std::uint8_t cells[frameStoreCells];
+  std::uint16_t width;   // 0 to frameMaxWidth
+  std::uint16_t height;  // 0 to frameMaxHeight
+};
+
+enum class DecoderPhase : std::uint8_t {
+  Header = 0,
+  Pixels = 1,
+};
+
+struct ScreenDecoder {
+  DecoderPhase decoderPhase = DecoderPhase::Header;
+  std::uint8_t headerCount = 0;   // header bytes of this header so far
+  std::uint32_t frameCells = 0;   // width * height after clamping
+  std::uint32_t pixelCount = 0;   // codes received in this frame, stored or dropped
+};
+
+extern FrameStore frameStore;
+extern ScreenDecoder screenDecoder;
+
+// Start-up state: every cell 0 and no codes counted. Only before any thread decodes.
+void clearFrameStore();
+
+void decodeByte(std::uint8_t b);
+
+// Draws the frame store's width x height codes at the canvas's top-left corner through the
+// palette, leaving the rest of the canvas as earlier frames left it, then hands the whole canvas
+// to the sink.
+void renderFrame();
