@@ -1,0 +1,80 @@
+#include <thread>
+
+#include "window_test_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::uint8_t> wireFrame(int width, int height, const std::vector<std::uint8_t>& codes) {
+  std::vector<std::uint8_t> bytes(4 + codes.size() + 1);
+  bytes[0] = static_cast<std::uint8_t>(width >> 8);
+  bytes[1] = static_cast<std::uint8_t>(width);
+  bytes[2] = static_cast<std::uint8_t>(height >> 8);
+  bytes[3] = static_cast<std::uint8_t>(height);
+  std::copy(codes.begin(), codes.end(), bytes.begin() + 4);
+  bytes.back() = 0xFF;
+  return bytes;
+}
+
+// The viewer fed its screen stream on a second thread, as a serial link's worker would.
+class StreamedWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
+    start(MORQA_STREAM_FEEDER_PATH);
+  }
+
+  void sendFrame(int width, int height, const std::vector<std::uint8_t>& codes) {
+    ASSERT_TRUE(process->writeInput(wireFrame(width, height, codes)));
+    expected.draw(width, height, codes);
+  }
+
+  void expectWindowShowsTheFrames() {
+    const auto shot = waitForScreenshot(window, [&](const Screenshot& s) { return differences(s, expected.pixels).empty(); }, 5s);
+    EXPECT_EQ(differences(shot, expected.pixels), "");
+  }
+
+  ExpectedWindow expected;
+};
+
+TEST_F(StreamedWindowTest, EachFinishedFrameShowsThroughThePalette) {
+  sendFrame(2, 1, {0x0A, 0x0B});
+  expectWindowShowsTheFrames();
+
+  sendFrame(320, 240, std::vector<std::uint8_t>(320 * 240, 0x07));
+  expectWindowShowsTheFrames();
+
+  // Codes of every kind, black ones included, over a rectangle that leaves the white around it.
+  std::vector<std::uint8_t> codes(100 * 50);
+  for (std::size_t i = 0; i < codes.size(); ++i) codes[i] = static_cast<std::uint8_t>((i * 7) % 0xFF);
+  sendFrame(100, 50, codes);
+  expectWindowShowsTheFrames();
+
+  process->closeInput();
+  sendKey(window, "key", "Escape");
+  expectExitStatus(0);
+}
+
+TEST_F(StreamedWindowTest, KeysStillActWhileFramesPourIn) {
+  // Empty frames as fast as a pipe carries them: the window's hand-off must not crowd the key
+  // release out of SDL's event queue.
+  std::thread flood([this] {
+    const std::vector<std::uint8_t> burst = [] {
+      std::vector<std::uint8_t> bytes;
+      for (int i = 0; i < 20000; ++i) bytes.insert(bytes.end(), {0x00, 0x00, 0x00, 0x00, 0xFF});
+      return bytes;
+    }();
+    for (int i = 0; i < 40 && process->writeInput(burst); ++i) {
+    }
+    process->closeInput();
+  });
+  sendKey(window, "key", "Escape");
+  const auto status = process->waitForExit(10s);
+  flood.join();
+  ASSERT_TRUE(status.has_value()) << "Escape was lost while frames poured in";
+  EXPECT_EQ(*status, 0);
+}
+
+}  // namespace

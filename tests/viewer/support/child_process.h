@@ -1,0 +1,42 @@
+// A program the tests start and watch: its standard input is a pipe the test writes, its
+// standard output and error go to files the test reads, and it is killed (by its own pid) and
+// reaped if the test ends while it still runs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ChildProcess {
+ public:
+  // environmentChanges: "NAME=value" sets, "NAME" alone removes; everything else is inherited.
+  ChildProcess(const std::string& program, const std::vector<std::string>& environmentChanges);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return childPid; }
+
+  // False once the program has closed its end or exited.
+  bool writeInput(const std::vector<std::uint8_t>& bytes);
+  void closeInput();
+
+  // The exit status (128 + signal number for a killed program), or nothing if it still runs when
+  // the limit passes.
+  std::optional<int> waitForExit(std::chrono::milliseconds limit);
+  bool hasExited();
+
+  std::string standardOutput() const;
+  std::string standardError() const;
+
+ private:
+  pid_t childPid = -1;
+  int inputFd = -1;
+  std::string outputPath;
+  std::string errorPath;
+  std::optional<int> exitStatus;
+};

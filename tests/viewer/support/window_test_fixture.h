@@ -1,0 +1,67 @@
+// Runs one program under test in a real window on the tests' X server.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "child_process.h"
+#include "stream/palette.h"
+#include "x_window.h"
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testDisplay().empty()) GTEST_SKIP() << "no X server for the window tests (run them through scripts/run-tests.sh)";
+  }
+
+  // Starts the program on the test display and waits for its window.
+  void start(const std::string& program, std::vector<std::string> environment = {}) {
+    environment.insert(environment.end(), {"DISPLAY=" + testDisplay(), "SDL_VIDEODRIVER", "SDL_WINDOWID"});
+    process = std::make_unique<ChildProcess>(program, environment);
+    const auto found = waitForWindowOf(process->pid(), std::chrono::seconds(20));
+    ASSERT_TRUE(found) << "no window appeared; standard error: " << process->standardError();
+    window = *found;
+  }
+
+  // Lets a wrong reaction to what was just sent happen before the test looks.
+  void expectStillRunning() {
+    EXPECT_FALSE(process->waitForExit(std::chrono::milliseconds(400)).has_value())
+        << "the program ended; standard error: " << process->standardError();
+  }
+
+  void expectExitStatus(int expected) {
+    const auto status = process->waitForExit(std::chrono::seconds(10));
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, expected) << process->standardError();
+  }
+
+  std::unique_ptr<ChildProcess> process;
+  XWindowId window = 0;
+};
+
+// What the window should show, built up frame by frame as the drawing rules say: a frame colours
+// its top-left width x height pixels and leaves the rest.
+struct ExpectedWindow {
+  std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(320 * 240, 0);
+
+  void draw(int width, int height, const std::vector<std::uint8_t>& codes) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels[y * 320 + x] = FramePalette[codes[y * width + x]];
+  }
+};
+
+// Why a screenshot is not the expected picture, or empty when it is.
+inline std::string differences(const std::optional<Screenshot>& shot, const std::vector<std::uint32_t>& expected) {
+  if (!shot) return "no screenshot could be taken";
+  if (shot->width != 320 || shot->height != 240)
+    return "window is " + std::to_string(shot->width) + "x" + std::to_string(shot->height);
+  std::size_t wrong = 0, first = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    if (shot->pixels[i] != expected[i] && wrong++ == 0) first = i;
+  if (wrong == 0) return "";
+  char detail[160];
+  std::snprintf(detail, sizeof detail, "%zu pixels differ; first at %zu,%zu: 0x%06X instead of 0x%06X", wrong, first % 320,
+                first / 320, shot->pixels[first], expected[first]);
+  return detail;
+}

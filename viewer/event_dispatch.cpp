@@ -1,0 +1,27 @@
+#include "viewer/event_dispatch.h"
+
+#include "viewer/key_commands.h"
+#include "viewer/port_commands.h"
+
+bool handlePendingEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    const ViewerCommand command = commandFor(event);
+    switch (command.kind) {
+      case ViewerCommand::Kind::None:
+        break;
+      case ViewerCommand::Kind::ConnectPort:
+        connectPort(command.port);
+        break;
+      case ViewerCommand::Kind::DisconnectPort:
+        disconnectPort();
+        break;
+      case ViewerCommand::Kind::Exit:
+        return false;
+      case ViewerCommand::Kind::CloseWindow:
+        disconnectPort();
+        return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,13 @@
+#include "viewer/key_commands.h"
+
+ViewerCommand commandFor(const SDL_Event& event) {
+  using Kind = ViewerCommand::Kind;
+  if (event.type == SDL_QUIT) return {Kind::CloseWindow};
+  if (event.type != SDL_KEYUP) return {};
+  const SDLKey key = event.key.keysym.sym;
+  if (key == SDLK_ESCAPE) return {Kind::Exit};
+  if (key == SDLK_d) return {Kind::DisconnectPort};
+  // Keypad digits have symbols of their own and fall through.
+  if (key >= SDLK_1 && key <= SDLK_8) return {Kind::ConnectPort, key - SDLK_0};
+  return {};
+}

@@ -1,0 +1,59 @@
+#include "viewer/main_thread_wakeup.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace {
+
+// Input on the display is seen through its descriptor at once; the time-out only covers input
+// that SDL has taken off the connection without handing it out.
+constexpr int safetyTimeoutMs = 500;
+// Without a descriptor SDL must be polled often enough to act on a key within 10 ms.
+constexpr int pollingIntervalMs = 10;
+
+// Closed when the process ends: a worker may publish up to its last moment.
+struct WakeUpEvent {
+  int fd = -1;
+  ~WakeUpEvent() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+WakeUpEvent wakeUpEvent;
+int displayDescriptor = -1;
+std::atomic<bool> wakeUpPending{false};
+
+void drainWakeUpEvent() {
+  std::uint64_t count;
+  while (read(wakeUpEvent.fd, &count, sizeof count) == sizeof count) {
+  }
+}
+
+}  // namespace
+
+bool openMainThreadWakeUp(int displayFd) {
+  wakeUpEvent.fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  displayDescriptor = displayFd;
+  return wakeUpEvent.fd >= 0;
+}
+
+void requestMainThreadWakeUp() {
+  if (wakeUpPending.exchange(true, std::memory_order_acq_rel)) return;
+  const std::uint64_t one = 1;
+  // Cannot block: the counter is far from full with one write per wake-up.
+  [[maybe_unused]] const ssize_t written = write(wakeUpEvent.fd, &one, sizeof one);
+}
+
+void waitForMainThreadWork() {
+  pollfd watched[2] = {{wakeUpEvent.fd, POLLIN, 0}, {displayDescriptor, POLLIN, 0}};
+  const bool haveDisplay = displayDescriptor >= 0;
+  poll(watched, haveDisplay ? 2 : 1, haveDisplay ? safetyTimeoutMs : pollingIntervalMs);
+  drainWakeUpEvent();
+  // From here on a new hand-off writes the event again, so none is missed between the take that
+  // follows and the next wait.
+  wakeUpPending.store(false, std::memory_order_release);
+}

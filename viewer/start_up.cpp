@@ -1,0 +1,49 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "SDL.h"
+#include "stream/screen_stream.h"
+#include "viewer/captions.h"
+#include "viewer/display_descriptor.h"
+#include "viewer/main_thread_wakeup.h"
+#include "viewer/pixel_layout.h"
+#include "viewer/video_driver_check.h"
+#include "viewer/viewer.h"
+#include "viewer/window_handoff.h"
+#include "viewer/window_presenter.h"
+
+namespace {
+
+[[noreturn]] void failStartUp(const char* format, const char* reason) {
+  std::fprintf(stderr, format, reason);
+  std::exit(1);
+}
+
+const char* videoDriverInUse(char (&name)[32]) {
+  return SDL_VideoDriverName(name, sizeof name);
+}
+
+}  // namespace
+
+void startViewer() {
+  // SDL's error text is read only after a failure: successful calls leave stale text behind.
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) failStartUp("Unable to init SDL: %s\n", SDL_GetError());
+  std::atexit(SDL_Quit);
+
+  char driver[32];
+  if (const auto reason = invisibleWindowReason(videoDriverInUse(driver), std::getenv("SDL_VIDEODRIVER")))
+    failStartUp("Unable to init SDL: %s\n", reason->c_str());
+
+  screenSurface = SDL_SetVideoMode(canvasWidth, canvasHeight, 32, SDL_SWSURFACE);
+  if (!screenSurface) failStartUp("Unable to set X_ResolutionxY_Resolution video: %s\n", SDL_GetError());
+
+  SDL_WM_SetCaption(selectPortCaption, nullptr);
+  clearFrameStore();
+
+  setCanvasPalette(paletteForLayout(*screenSurface->format));
+  setCanvasSink(handOffFrame);
+  if (!openMainThreadWakeUp(displayDescriptor()))
+    failStartUp("Unable to start the viewer: cannot create its wake-up event: %s\n", std::strerror(errno));
+}

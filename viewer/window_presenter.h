@@ -1,0 +1,12 @@
+// The window surface and the main thread's side of the hand-off: showing the newest handed-off
+// window state on it.
+#pragma once
+
+#include "SDL.h"
+
+// The window surface from SDL_SetVideoMode, kept for the life of the process.
+extern SDL_Surface* screenSurface;
+
+// Main thread. Sets the caption if it changed and shows the picture if a frame finished since the
+// last call; true when a frame reached the window.
+bool presentHandedOffState();
