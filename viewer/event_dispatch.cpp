@@ -17,8 +17,9 @@ bool handlePendingEvents() {
         disconnectPort();
         break;
       case ViewerCommand::Kind::Exit:
-        return false;
       case ViewerCommand::Kind::CloseWindow:
+        // Even on Escape the worker is ended first: SDL_Quit at exit must not take the video
+        // layer away while the worker still hands frames to it.
         disconnectPort();
         return false;
     }
