@@ -4,7 +4,7 @@ SANITIZE ?=
 BUILD ?= build$(if $(SANITIZE),-$(SANITIZE))
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test clean
+.PHONY: deps build run test fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -18,6 +18,13 @@ run: build
 
 test: build
 	bash scripts/run-tests.sh $(BUILD)
+
+# The stream fuzzer, in its own clang build; fails on any finding.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz -j $(JOBS)
+	bash fuzz/run-fuzzer.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build build-address build-thread

@@ -1,0 +1,37 @@
+// What the device's screen stream should put on the screen, worked out the plain way: a frame is
+// everything from its header to the next end byte, cut up afterwards. Written apart from the
+// decoder, with its own copy of the palette table, so that the two can be compared.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class WireModel {
+ public:
+  static constexpr int screenWidth = 320;
+  static constexpr int screenHeight = 240;
+
+  // Starts over as a program that has just started, its window showing `screen` (row-major,
+  // 0x00RRGGBB). The storage is kept from one start to the next.
+  void restart(const std::uint32_t* screen);
+
+  // True when b ended a frame; screen() then shows it.
+  bool take(std::uint8_t b);
+  const std::vector<std::uint32_t>& screen() const { return pixels; }
+  // The size of the last finished frame after clamping: the part of the screen it drew.
+  int drawnWidth() const { return lastWidth; }
+  int drawnHeight() const { return lastHeight; }
+
+  static std::uint32_t colourOf(std::uint8_t code);
+
+ private:
+  void drawFrame();
+
+  std::vector<std::uint8_t> frame;  // header and codes since the last end byte
+  // Codes of the frames before, as far as each one reached: a short frame shows what they left
+  // (or its own header bytes, which land where the codes go).
+  std::vector<std::uint8_t> leftOver;
+  std::vector<std::uint32_t> pixels;
+  int lastWidth = 0;
+  int lastHeight = 0;
+};
