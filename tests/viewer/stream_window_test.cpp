@@ -6,17 +6,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::uint8_t> wireFrame(int width, int height, const std::vector<std::uint8_t>& codes) {
-  std::vector<std::uint8_t> bytes(4 + codes.size() + 1);
-  bytes[0] = static_cast<std::uint8_t>(width >> 8);
-  bytes[1] = static_cast<std::uint8_t>(width);
-  bytes[2] = static_cast<std::uint8_t>(height >> 8);
-  bytes[3] = static_cast<std::uint8_t>(height);
-  std::copy(codes.begin(), codes.end(), bytes.begin() + 4);
-  bytes.back() = 0xFF;
-  return bytes;
-}
-
 // The viewer fed its screen stream on a second thread, as a serial link's worker would.
 class StreamedWindowTest : public WindowTest {
  protected:

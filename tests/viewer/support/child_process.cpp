@@ -51,7 +51,8 @@ int statusFrom(int waitStatus) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& environmentChanges)
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& environmentChanges,
+                           const std::vector<std::string>& arguments)
     : outputPath(makeTempFile("stdout")), errorPath(makeTempFile("stderr")) {
   int inputPipe[2];
   if (pipe2(inputPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -68,9 +69,11 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   std::vector<char*> envp;
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
 
-  const int spawned = posix_spawn(&childPid, program.c_str(), &actions, nullptr, argv, envp.data());
+  const int spawned = posix_spawn(&childPid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(inputPipe[0]);
   inputFd = inputPipe[1];

@@ -14,7 +14,8 @@
 class ChildProcess {
  public:
   // environmentChanges: "NAME=value" sets, "NAME" alone removes; everything else is inherited.
-  ChildProcess(const std::string& program, const std::vector<std::string>& environmentChanges);
+  ChildProcess(const std::string& program, const std::vector<std::string>& environmentChanges,
+               const std::vector<std::string>& arguments = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

@@ -1,0 +1,271 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "pty_device.h"
+#include "window_test_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string selectPort = "Selected Com Port (1-8)";
+const std::string connected = "Morqa Screen Capture - Conncted";
+
+std::string noDevice(int key) { return "/nonexistent/morqa-test-COM" + std::to_string(key); }
+
+// Every port key has a device path of the test's choosing, so that no key can ever reach a real
+// port of this machine (the kernel's console among them).
+std::vector<std::string> portEnvironment(const std::map<int, std::string>& devices) {
+  std::vector<std::string> environment;
+  for (int key = 1; key <= 8; ++key) {
+    const auto chosen = devices.find(key);
+    environment.push_back("MORQA_COM" + std::to_string(key) + "=" + (chosen != devices.end() ? chosen->second : noDevice(key)));
+  }
+  return environment;
+}
+
+// A full window of codes that cover the palette, and a small frame of codes unlike them.
+std::vector<std::uint8_t> paletteSweep() {
+  std::vector<std::uint8_t> codes(320 * 240);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) codes[y * 320 + x] = static_cast<std::uint8_t>((x / 20 + (y / 15) * 16) % 0xFF);
+  return codes;
+}
+
+std::vector<std::uint8_t> filled(int width, int height, std::uint8_t code) {
+  return std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, code);
+}
+
+class PortCommandsTest : public WindowTest {
+ protected:
+  void startViewer(const std::map<int, std::string>& devices) { start(MORQA_CAPTURE_PATH, portEnvironment(devices)); }
+
+  void press(const std::string& key) { sendKey(window, "key", key); }
+
+  void expectCaption(const std::string& expected) { EXPECT_EQ(waitForCaption(window, expected, 5s), expected); }
+
+  void sendFrame(PtyDevice& device, int width, int height, const std::vector<std::uint8_t>& codes) {
+    ASSERT_TRUE(device.send(wireFrame(width, height, codes)));
+    expected.draw(width, height, codes);
+  }
+
+  void expectWindowShowsTheFrames() {
+    const auto shot = waitForScreenshot(window, [&](const Screenshot& s) { return differences(s, expected.pixels).empty(); }, 10s);
+    EXPECT_EQ(differences(shot, expected.pixels), "");
+  }
+
+  void quit() {
+    press("Escape");
+    expectExitStatus(0);
+  }
+
+  ExpectedWindow expected;
+};
+
+TEST_F(PortCommandsTest, KeyOneShowsTheDeviceScreenFrameByFrame) {
+  PtyDevice device;
+  startViewer({{1, device.path()}});
+  expectCaption(selectPort);
+
+  press("1");
+  expectCaption(connected);
+  sendFrame(device, 320, 240, paletteSweep());
+  expectWindowShowsTheFrames();
+
+  // A smaller frame repaints its own top-left rectangle and leaves the rest as it was.
+  std::vector<std::uint8_t> small(40 * 30);
+  for (std::size_t i = 0; i < small.size(); ++i) small[i] = static_cast<std::uint8_t>(0x4A + (i % 5) * 16);
+  sendFrame(device, 40, 30, small);
+  expectWindowShowsTheFrames();
+  quit();
+}
+
+TEST_F(PortCommandsTest, DisconnectClosesThePortAndASecondDisconnectDoesNothing) {
+  PtyDevice device;
+  startViewer({{1, device.path()}});
+  press("1");
+  expectCaption(connected);
+  EXPECT_TRUE(device.waitUntilOpened(5s));
+
+  press("d");
+  expectCaption(selectPort);
+  EXPECT_TRUE(device.waitUntilHungUp(5s)) << "the port is still open";
+
+  // The port is free again: the same key opens it and the stream goes on.
+  press("1");
+  expectCaption(connected);
+  sendFrame(device, 320, 240, filled(320, 240, 0x3C));
+  expectWindowShowsTheFrames();
+
+  press("d");
+  expectCaption(selectPort);
+  EXPECT_TRUE(device.waitUntilHungUp(5s));
+  press("d");
+  expectStillRunning();
+  EXPECT_EQ(windowCaption(window), selectPort);
+  EXPECT_EQ(process->standardError(), "");
+  quit();
+}
+
+TEST_F(PortCommandsTest, UnpluggedDeviceRestoresTheCaptionAndTheKeyConnectsAgain) {
+  // One path for the key, pointed at whichever device is plugged in.
+  char folder[] = "/tmp/morqa-port-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::filesystem::path portPath = std::filesystem::path(folder) / "port";
+  auto plugIn = [&](const PtyDevice& device) {
+    std::filesystem::remove(portPath);
+    std::filesystem::create_symlink(device.path(), portPath);
+  };
+
+  auto first = std::make_unique<PtyDevice>();
+  plugIn(*first);
+  startViewer({{1, portPath.string()}});
+  press("1");
+  expectCaption(connected);
+
+  first->unplug();
+  expectCaption(selectPort);
+
+  PtyDevice second;
+  plugIn(second);
+  press("1");
+  expectCaption(connected);
+  sendFrame(second, 320, 240, paletteSweep());
+  expectWindowShowsTheFrames();
+  quit();
+  std::filesystem::remove_all(folder);
+}
+
+struct AbsentPortCase {
+  const char* name;
+  int key;
+  std::string device;  // written as an empty file when it is under /tmp
+  std::string reason;
+};
+
+class AbsentPortTest : public PortCommandsTest, public ::testing::WithParamInterface<AbsentPortCase> {};
+
+TEST_P(AbsentPortTest, LeavesTheCaptionAndSaysWhyOnOneLine) {
+  const AbsentPortCase& c = GetParam();
+  if (c.device.rfind("/tmp/", 0) == 0) std::ofstream(c.device).put('\n');
+  startViewer({{c.key, c.device}});
+  expectCaption(selectPort);
+
+  press(std::to_string(c.key));
+  expectStillRunning();
+  EXPECT_EQ(windowCaption(window), selectPort);
+  const std::string line = "COM" + std::to_string(c.key) + " (" + c.device + "): " + c.reason + "\n";
+  EXPECT_EQ(process->standardError(), line);
+
+  // d releases the failed link and shows or says nothing more.
+  press("d");
+  expectStillRunning();
+  EXPECT_EQ(windowCaption(window), selectPort);
+  EXPECT_EQ(process->standardError(), line);
+  quit();
+  std::filesystem::remove(c.device);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, AbsentPortTest,
+    ::testing::Values(AbsentPortCase{"NoSuchDevice", 5, noDevice(5), "No such file or directory"},
+                      AbsentPortCase{"PlainFile", 6, "/tmp/morqa-test-not-a-port", "not a serial port"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PortCommandsTest, SwitchingPortsFeedsTheWindowFromTheNewDeviceOnly) {
+  PtyDevice first, second;
+  startViewer({{1, first.path()}, {2, second.path()}});
+  press("1");
+  expectCaption(connected);
+  sendFrame(first, 320, 240, filled(320, 240, 0x1A));
+  expectWindowShowsTheFrames();
+
+  press("2");
+  EXPECT_TRUE(first.waitUntilHungUp(5s)) << "the first port is still open";
+  EXPECT_TRUE(second.waitUntilOpened(5s)) << "the second port was not opened";
+  expectCaption(connected);
+
+  // Whatever the first device still sends goes nowhere.
+  first.send(wireFrame(320, 240, filled(320, 240, 0x6C)), 200ms);
+  sendFrame(second, 320, 240, filled(320, 240, 0xBC));
+  expectWindowShowsTheFrames();
+  expectStillRunning();
+  EXPECT_EQ(differences(screenshotOf(window), expected.pixels), "");
+  quit();
+}
+
+TEST_F(PortCommandsTest, CloseRequestWhileConnectedDisconnectsAndExits) {
+  PtyDevice device;
+  startViewer({{1, device.path()}});
+  press("1");
+  expectCaption(connected);
+  sendFrame(device, 320, 240, paletteSweep());
+  expectWindowShowsTheFrames();
+
+  sendCloseRequest(window);
+  expectExitStatus(0);
+  EXPECT_TRUE(device.waitUntilHungUp(1s));
+  EXPECT_EQ(process->standardError(), "");
+}
+
+// The first line the simulator prints names the pseudo-terminal it streams to.
+std::string simulatorDevice(const ChildProcess& simulator) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string output = simulator.standardOutput();
+    const std::size_t end = output.find('\n');
+    if (output.rfind("device: ", 0) == 0 && end != std::string::npos) return output.substr(8, end - 8);
+    std::this_thread::sleep_for(10ms);
+  }
+  return "";
+}
+
+TEST_F(PortCommandsTest, EscapeWhileStreamingEndsTheProgramAtOnce) {
+  // Each round quits at another moment of the stream: in the middle of a frame, while one is
+  // being handed to the window, between two.
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ChildProcess simulator(MORQA_SIM_PATH, {}, {"--pty", "--fast", "--scene", "motion", "--scene", "sizes"});
+    const std::string device = simulatorDevice(simulator);
+    ASSERT_NE(device, "") << simulator.standardError();
+    startViewer({{1, device}});
+    press("1");
+    expectCaption(connected);
+    const auto streaming = waitForScreenshot(window, [](const Screenshot& s) {
+      return std::any_of(s.pixels.begin(), s.pixels.end(), [](std::uint32_t pixel) { return pixel != 0; });
+    }, 10s);
+    ASSERT_TRUE(streaming) << "no frame arrived";
+    std::this_thread::sleep_for(std::chrono::milliseconds(37 * round));
+
+    press("Escape");
+    const auto status = process->waitForExit(5s);
+    ASSERT_TRUE(status.has_value()) << "Escape did not end the program";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(process->standardError(), "");
+  }
+}
+
+TEST_F(PortCommandsTest, ListsWhatEachKeyOpensAtStartUp) {
+  PtyDevice device;
+  startViewer({{1, device.path()}, {2, "/dev/morqa-test-elsewhere"}});
+  std::string expectedListing;
+  for (int key = 1; key <= 8; ++key) {
+    const std::string path = key == 1 ? device.path() : key == 2 ? "/dev/morqa-test-elsewhere" : noDevice(key);
+    const std::string n = std::to_string(key);
+    expectedListing += "key " + n + ": COM" + n + " = " + path + " (chosen by MORQA_COM" + n + ")\n";
+  }
+  // Shown while the program waits for a key, not only once it has ended.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (process->standardOutput() != expectedListing && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(process->standardOutput(), expectedListing);
+  EXPECT_FALSE(device.waitUntilOpened(0ms)) << "listing the keys opened a port";
+  quit();
+  EXPECT_EQ(process->standardOutput(), expectedListing);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "pty_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+PtyDevice::PtyDevice() {
+  int slave = -1;
+  char name[PATH_MAX] = {};
+  // Raw from the start: the bytes must reach the viewer untouched even before it sets the line up.
+  termios raw{};
+  cfmakeraw(&raw);
+  if (openpty(&master, &slave, name, &raw, nullptr) != 0)
+    throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+  // Only the viewer may hold the slave, so that its closing shows as a hang-up here.
+  close(slave);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  slavePath = name;
+}
+
+PtyDevice::~PtyDevice() { unplug(); }
+
+bool PtyDevice::send(const std::vector<std::uint8_t>& bytes, std::chrono::milliseconds patience) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (master < 0) return false;
+    // With nobody on the slave the master reports a hang-up at once: the line is not going to drain.
+    pollfd entry{master, POLLOUT, 0};
+    if (poll(&entry, 1, static_cast<int>(patience.count())) <= 0 || (entry.revents & POLLOUT) == 0) return false;
+    const ssize_t written = write(master, bytes.data() + done, bytes.size() - done);
+    if (written < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool PtyDevice::waitForHangUpState(bool hungUp, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    pollfd entry{master, 0, 0};
+    const bool now = master >= 0 && poll(&entry, 1, 0) == 1 && (entry.revents & POLLHUP) != 0;
+    if (now == hungUp) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+bool PtyDevice::waitUntilOpened(std::chrono::milliseconds limit) { return waitForHangUpState(false, limit); }
+
+bool PtyDevice::waitUntilHungUp(std::chrono::milliseconds limit) { return waitForHangUpState(true, limit); }
+
+void PtyDevice::unplug() {
+  if (master >= 0) close(master);
+  master = -1;
+}
