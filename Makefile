@@ -14,7 +14,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	./$(BUILD)/viewer/morqa-capture
+	bash scripts/demo.sh $(BUILD)
 
 test: build
 	bash scripts/run-tests.sh $(BUILD)
