@@ -25,9 +25,17 @@ const char* videoDriverInUse(char (&name)[32]) {
   return SDL_VideoDriverName(name, sizeof name);
 }
 
+// A 320 x 240 window needs no OpenGL: SDL's software renderer keeps the program near 11 MB
+// resident instead of about 97 MB, and leaves no GPU driver loaded. A user's own choice stands.
+void preferSoftwareRendering() {
+  setenv("SDL_RENDER_DRIVER", "software", 0);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+}
+
 }  // namespace
 
 void startViewer() {
+  preferSoftwareRendering();
   // SDL's error text is read only after a failure: successful calls leave stale text behind.
   if (SDL_Init(SDL_INIT_VIDEO) < 0) failStartUp("Unable to init SDL: %s\n", SDL_GetError());
   std::atexit(SDL_Quit);

@@ -1,8 +1,10 @@
 // The real viewer with its screen stream read from standard input on a second thread, the way a
-// serial link's worker delivers bytes. Standard input must reach its end before the program can
-// finish: the feeding thread is joined after the event loop returns.
+// serial link's worker delivers bytes. Once the event loop has returned the feeder stops at its
+// next look, so that the program ends promptly even while a test is still pouring bytes in.
+#include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "stream/screen_stream.h"
@@ -10,13 +12,19 @@
 
 int main() {
   startViewer();
-  std::thread feeder([] {
+  std::atomic<bool> eventLoopDone{false};
+  std::thread feeder([&eventLoopDone] {
     std::uint8_t buffer[4096];
-    ssize_t got;
-    while ((got = read(STDIN_FILENO, buffer, sizeof buffer)) > 0)
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    while (!eventLoopDone.load()) {
+      if (poll(&input, 1, 20) <= 0) continue;
+      const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (got <= 0) break;
       for (ssize_t i = 0; i < got; ++i) decodeByte(buffer[i]);
+    }
   });
   const int status = runEventLoop();
+  eventLoopDone.store(true);
   feeder.join();
   return status;
 }

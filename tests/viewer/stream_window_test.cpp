@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include "window_test_fixture.h"
@@ -49,18 +50,21 @@ TEST_F(StreamedWindowTest, EachFinishedFrameShowsThroughThePalette) {
 TEST_F(StreamedWindowTest, KeysStillActWhileFramesPourIn) {
   // Empty frames as fast as a pipe carries them: the window's hand-off must not crowd the key
   // release out of SDL's event queue.
-  std::thread flood([this] {
+  std::atomic<bool> givenUp{false};
+  std::thread flood([this, &givenUp] {
     const std::vector<std::uint8_t> burst = [] {
       std::vector<std::uint8_t> bytes;
       for (int i = 0; i < 20000; ++i) bytes.insert(bytes.end(), {0x00, 0x00, 0x00, 0x00, 0xFF});
       return bytes;
     }();
-    for (int i = 0; i < 40 && process->writeInput(burst); ++i) {
+    // Until the program has gone and the pipe breaks, or the test has given up on it.
+    while (!givenUp.load() && process->writeInput(burst)) {
     }
-    process->closeInput();
   });
+  std::this_thread::sleep_for(200ms);
   sendKey(window, "key", "Escape");
   const auto status = process->waitForExit(10s);
+  givenUp.store(true);
   flood.join();
   ASSERT_TRUE(status.has_value()) << "Escape was lost while frames poured in";
   EXPECT_EQ(*status, 0);
