@@ -1,0 +1,88 @@
+#include "tests/faults/fault_support.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/link/link_recorder.h"
+
+namespace {
+
+int entriesIn(const char* directory) {
+  DIR* listing = opendir(directory);
+  if (listing == nullptr) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(listing)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(listing);
+  return count;
+}
+
+}  // namespace
+
+// The listing's own descriptor is one of the entries while it is read.
+int openDescriptorCount() { return entriesIn("/proc/self/fd") - 1; }
+int threadCount() { return entriesIn("/proc/self/task"); }
+
+Flood::Flood(DeviceSide& device) : sender([this, &device] {
+  const std::vector<std::uint8_t> pattern = patternBytes(1 << 16);
+  while (!done) {
+    // A full line, with nobody reading, makes send give up; the flood goes on regardless.
+    device.send(pattern, std::chrono::milliseconds(20));
+  }
+}) {}
+
+Flood::~Flood() {
+  done = true;
+  sender.join();
+}
+
+ReturningDevice::ReturningDevice() {
+  char pattern[] = "/tmp/morqa-faults-XXXXXX";
+  if (mkdtemp(pattern) != nullptr) {
+    directory = pattern;
+    path = directory + "/port";
+  }
+}
+
+ReturningDevice::~ReturningDevice() {
+  unplug();
+  if (!directory.empty()) ::rmdir(directory.c_str());
+}
+
+std::string ReturningDevice::plugIn() {
+  if (directory.empty()) return "no temporary folder for the port name";
+  unplug();
+  device = std::make_unique<DeviceSide>();
+  if (!device->problem().empty()) return device->problem();
+  // Made beside the name and renamed onto it, so that the name never points at a stale device.
+  const std::string staged = directory + "/staged";
+  std::error_code error;
+  std::filesystem::create_symlink(device->portName(), staged, error);
+  if (!error) std::filesystem::rename(staged, path, error);
+  return error ? error.message() : "";
+}
+
+void ReturningDevice::unplug() {
+  if (!directory.empty()) ::unlink(path.c_str());
+  device.reset();
+}
+
+std::vector<std::uint8_t> codePattern(std::size_t size, std::uint32_t seed) {
+  std::vector<std::uint8_t> codes = patternBytes(size, seed);
+  for (std::uint8_t& code : codes) {
+    if (code == 0xFF) code = 0xFE;
+  }
+  return codes;
+}
+
+std::vector<std::uint8_t> wireFrame(std::uint16_t width, std::uint16_t height, const std::vector<std::uint8_t>& codes) {
+  std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width),
+                                     static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height)};
+  bytes.insert(bytes.end(), codes.begin(), codes.end());
+  bytes.push_back(0xFF);
+  return bytes;
+}
