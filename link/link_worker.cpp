@@ -6,6 +6,20 @@ namespace {
 
 constexpr int slot(LinkEvent event) { return static_cast<int>(event); }
 
+// While one lives, bytes may be handed to onByteReceived, each after a fresh look at `running`;
+// stop() on another thread clears `running` and then waits for the window to close. One flag per
+// run of bytes instead of a lock per byte: the lock cost more than decoding the byte.
+class ByteDeliveryWindow {
+ public:
+  explicit ByteDeliveryWindow(std::atomic<bool>& open) : open(open) { open.store(true); }
+  ~ByteDeliveryWindow() { open.store(false); }
+  ByteDeliveryWindow(const ByteDeliveryWindow&) = delete;
+  ByteDeliveryWindow& operator=(const ByteDeliveryWindow&) = delete;
+
+ private:
+  std::atomic<bool>& open;
+};
+
 }  // namespace
 
 void SerialLink::threadEntry(void* link) {
@@ -46,20 +60,23 @@ void SerialLink::run() {
   };
 
   while (!finished) {
-    // Bytes the driver already holds are taken one after another without a wait. Once stop() has
-    // cleared `running` the loop gives way to the wait, where Stop is found: a device that keeps
-    // sending faster than the bytes are handled would otherwise keep the worker here for ever.
-    while (readPending == 0 && running.load() != 0) {
-      const linkos::IoResult result = platform.readByte(portHandle, &rxByte, count, readOverlapped);
-      if (result == linkos::IoResult::Completed) {
-        platform.resetEvent(events[slot(LinkEvent::ReadDone)]);
-        deliverByte(rxByte);
-      } else if (result == linkos::IoResult::Pending) {
-        readPending = 1;
-      } else {
-        noteWorkerFailure();
-        finished = true;
-        break;
+    {
+      // Bytes the driver already holds are taken one after another without a wait. Once stop() has
+      // cleared `running` the loop gives way to the wait, where Stop is found: a device that keeps
+      // sending faster than the bytes are handled would otherwise keep the worker here for ever.
+      ByteDeliveryWindow window(deliveringBytes);
+      while (readPending == 0 && running.load() != 0) {
+        const linkos::IoResult result = platform.readByte(portHandle, &rxByte, count, readOverlapped);
+        if (result == linkos::IoResult::Completed) {
+          platform.resetEvent(events[slot(LinkEvent::ReadDone)]);
+          deliverByte(rxByte);
+        } else if (result == linkos::IoResult::Pending) {
+          readPending = 1;
+        } else {
+          noteWorkerFailure();
+          finished = true;
+          break;
+        }
       }
     }
     if (finished) {
@@ -79,6 +96,7 @@ void SerialLink::run() {
           case linkos::IoResult::Completed:
             platform.resetEvent(events[slot(LinkEvent::ReadDone)]);
             if (count != 0) {
+              ByteDeliveryWindow single(deliveringBytes);
               deliverByte(rxByte);
             }
             readPending = 0;
@@ -135,12 +153,12 @@ void SerialLink::run() {
 }
 
 void SerialLink::deliverByte(std::uint8_t b) {
-  ByteHandler handler = onByteReceived.load();
-  if (handler == nullptr) {
+  // Within a ByteDeliveryWindow: either stop() sees the window open and waits, or this sees
+  // `running` cleared (both are sequentially consistent).
+  if (running.load() == 0) {
     return;
   }
-  std::lock_guard lock(deliveryLock);
-  if (running.load() != 0) {
+  if (ByteHandler handler = onByteReceived.load()) {
     handler(b);
   }
 }

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "link/port_names_linux.h"
 #include "link/serial_link.h"
@@ -66,13 +67,10 @@ struct Transfer {
   bool isRead = false;
   bool pending = false;
 };
-static_assert(sizeof(Transfer) <= sizeof(Overlapped::system));
+static_assert(sizeof(Transfer) <= sizeof(Overlapped::system) && alignof(Transfer) <= 8);
 
-Transfer transferIn(const Overlapped& record) {
-  Transfer transfer;
-  std::memcpy(&transfer, record.system, sizeof transfer);
-  return transfer;
-}
+// The transfer lives in the record's own bytes, which give it its storage.
+Transfer& transferIn(Overlapped& record) { return *std::launder(reinterpret_cast<Transfer*>(record.system)); }
 
 Object* objectOf(Handle handle) {
   return handle == invalidHandle || handle == 0 ? nullptr : reinterpret_cast<Object*>(handle);
@@ -114,7 +112,13 @@ void arm(Event& event, Port& port, short armedFor) {
 // Stores the transfer's state and lets its event follow the port while it waits. Makes no system
 // call, so errno still tells why a failed transfer failed.
 void track(Overlapped& record, const Transfer& transfer, Port& port) {
-  std::memcpy(record.system, &transfer, sizeof transfer);
+  // Field by field: one wide copy of a transfer just built field by field on the stack stalls on
+  // every byte read, waiting for the narrow stores to reach memory.
+  Transfer& stored = transferIn(record);
+  stored.target = transfer.target;
+  stored.source = transfer.source;
+  stored.isRead = transfer.isRead;
+  stored.pending = transfer.pending;
   if (Event* event = eventOf(record.event)) {
     if (transfer.pending) {
       arm(*event, port, transfer.isRead ? POLLIN : POLLOUT);
@@ -421,9 +425,7 @@ class LinuxPlatform final : public Platform {
 
   void cancelIo(Handle, Overlapped& record) override {
     // Nothing runs in the background here: forgetting the transfer is all it takes.
-    Transfer transfer = transferIn(record);
-    transfer.pending = false;
-    std::memcpy(record.system, &transfer, sizeof transfer);
+    transferIn(record).pending = false;
     if (Event* event = eventOf(record.event)) {
       disarm(*event);
     }

@@ -118,8 +118,14 @@ void SerialLink::stop() {
   if (onWorkerThread()) {
     running.store(0);  // a callback of this very worker: no other delivery can be under way
   } else {
-    std::lock_guard lock(deliveryLock);
-    running.store(0);
+    {
+      std::lock_guard lock(deliveryLock);
+      running.store(0);
+    }
+    // A run of bytes under way ends at its next byte, now that `running` is clear.
+    while (deliveringBytes.load()) {
+      std::this_thread::yield();
+    }
   }
   signalEvent(slot(LinkEvent::Stop));
 }

@@ -83,7 +83,7 @@ class SerialLink {
   void run();
   void closePort();
   bool onWorkerThread() const;
-  // Callbacks that are delivered only while `running` is set.
+  // Callbacks that are delivered only while `running` is set; bytes only inside a delivery window.
   void deliverByte(std::uint8_t b);
   void deliver(std::atomic<NotifyHandler>& slot);
   void noteWorkerFailure();
@@ -110,8 +110,11 @@ class SerialLink {
   linkos::Thread worker;
   LinkFailure failure;
 
-  // Held while a callback other than onClosed runs, and by stop() from other threads.
+  // Held while onOpened or onWriteDone runs, and by stop() from other threads.
   std::mutex deliveryLock;
+  // Raised while the worker hands bytes to onByteReceived; stop() from other threads waits for it
+  // to fall.
+  std::atomic<bool> deliveringBytes{false};
   // Held while portHandle changes, and by bytesWaiting(), which may run on any thread.
   std::mutex portLock;
   std::atomic<std::thread::id> workerThread{};
