@@ -4,7 +4,7 @@ SANITIZE ?=
 BUILD ?= build$(if $(SANITIZE),-$(SANITIZE))
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test fuzz clean
+.PHONY: deps build run test fuzz soak clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -25,6 +25,10 @@ fuzz: deps
 	cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz -j $(JOBS)
 	bash fuzz/run-fuzzer.sh build-fuzz $(FUZZ_SECONDS)
+
+# The real program fed at full speed with reconnects for SOAK_SECONDS (600); not a test.
+soak: build
+	bash scripts/soak.sh $(BUILD)
 
 clean:
 	rm -rf build build-address build-thread
