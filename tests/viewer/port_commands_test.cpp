@@ -42,7 +42,13 @@ std::vector<std::uint8_t> filled(int width, int height, std::uint8_t code) {
 
 class PortCommandsTest : public WindowTest {
  protected:
-  void startViewer(const std::map<int, std::string>& devices) { start(MORQA_CAPTURE_PATH, portEnvironment(devices)); }
+  void startViewer(const std::map<int, std::string>& devices) {
+    std::vector<std::string> environment = portEnvironment(devices);
+    // These tests read standard error as a user would; a leak-checking build would otherwise
+    // add its list of the system-library suppressions it used.
+    environment.push_back("LSAN_OPTIONS=print_suppressions=0");
+    start(MORQA_CAPTURE_PATH, environment);
+  }
 
   void press(const std::string& key) { sendKey(window, "key", key); }
 
