@@ -4,7 +4,7 @@ SANITIZE ?=
 BUILD ?= build$(if $(SANITIZE),-$(SANITIZE))
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test fuzz soak clean
+.PHONY: deps build run test fuzz soak bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -29,6 +29,12 @@ fuzz: deps
 # The real program fed at full speed with reconnects for SOAK_SECONDS (600); not a test.
 soak: build
 	bash scripts/soak.sh $(BUILD)
+
+# Speed and memory against their targets, in a Release build of its own; prints one table.
+bench: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-bench -j $(JOBS) --target benchmarks
+	bash bench/run-benchmarks.sh build-bench
 
 clean:
 	rm -rf build build-address build-thread

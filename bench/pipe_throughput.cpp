@@ -1,0 +1,158 @@
+// Row 3: full frames written into a pseudo-terminal as fast as it takes them, consumed by the
+// serial link, the decoder and the drawing with its hand-off, against a plain 4 KiB read() loop on
+// the same kind of pseudo-terminal. The two take turns, a second each, because a pseudo-terminal's
+// speed drifts over minutes; the ratio is that of the medians. Then the link's worker on a silent
+// line, whose processor time should not move.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "bench/frame_bytes.h"
+#include "bench/process_stats.h"
+#include "bench/pseudo_terminal.h"
+#include "bench/table_row.h"
+#include "link/serial_link.h"
+#include "stream/screen_stream.h"
+#include "viewer/window_handoff.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int rounds = 7;
+constexpr auto warmUp = 200ms;
+constexpr auto turn = 1s;
+constexpr auto idleSpan = 5s;
+
+std::atomic<std::uint64_t> framesDrawn{0};
+
+void countAndHandOff(const FrameCanvas& canvas) {
+  framesDrawn.fetch_add(1, std::memory_order_relaxed);
+  handOffFrame(canvas);
+}
+
+double secondsOf(std::chrono::steady_clock::duration span) { return std::chrono::duration<double>(span).count(); }
+
+// Bytes per second a plain loop reads from the slave side in 4 KiB read() calls.
+double plainLoopRate() {
+  PseudoTerminal device;
+  const int fd = open(device.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  termios raw{};
+  tcgetattr(fd, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(fd, TCSANOW, &raw);
+
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> bytesRead{0};
+  std::thread reader([&] {
+    std::uint8_t buffer[4096];
+    while (!stop.load(std::memory_order_relaxed)) {
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        bytesRead.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
+      } else {
+        pollfd ready{fd, POLLIN, 0};
+        poll(&ready, 1, 50);
+      }
+    }
+  });
+  double rate;
+  {
+    FrameFlood flood(device);
+    std::this_thread::sleep_for(warmUp);
+    const std::uint64_t before = bytesRead.load();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(turn);
+    rate = static_cast<double>(bytesRead.load() - before) / secondsOf(std::chrono::steady_clock::now() - start);
+    stop.store(true);
+    reader.join();
+  }
+  close(fd);
+  return rate;
+}
+
+SerialLink* openOn(SerialLink& link, const PseudoTerminal& device) {
+  link.setByteHandler(decodeByte);
+  if (link.open(device.slavePath().c_str(), 115200, 0, 8) != LinkOpenResult::Ok) {
+    std::fprintf(stderr, "bench: the link cannot open %s: %s\n", device.slavePath().c_str(),
+                 link.lastFailure().reason.c_str());
+    std::exit(1);
+  }
+  return &link;
+}
+
+// Bytes per second of whole frames the link, decoder and drawing take from the slave side.
+double linkPipeRate() {
+  PseudoTerminal device;
+  SerialLink link;
+  openOn(link, device);
+  double rate;
+  {
+    FrameFlood flood(device);
+    std::this_thread::sleep_for(warmUp);
+    const std::uint64_t before = framesDrawn.load();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(turn);
+    rate = static_cast<double>(framesDrawn.load() - before) * fullFrameBytes /
+           secondsOf(std::chrono::steady_clock::now() - start);
+    link.stop();
+    link.waitUntilFinished();
+  }
+  return rate;
+}
+
+std::atomic<pid_t> workerTid{0};
+void noteWorker() { workerTid.store(gettid()); }
+
+// Share of a core the link's worker uses while the line is silent.
+double idleWorkerShare() {
+  PseudoTerminal device;
+  SerialLink link;
+  link.setOpenedHandler(noteWorker);
+  openOn(link, device);
+  while (workerTid.load() == 0) std::this_thread::sleep_for(1ms);
+  const double before = threadProcessorSeconds(getpid(), workerTid.load());
+  std::this_thread::sleep_for(idleSpan);
+  const double used = threadProcessorSeconds(getpid(), workerTid.load()) - before;
+  link.stop();
+  link.waitUntilFinished();
+  return used / secondsOf(idleSpan);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
+int main() {
+  setCanvasSink(countAndHandOff);
+  std::vector<double> plain, pipe;
+  for (int round = 0; round < rounds; ++round) {
+    plain.push_back(plainLoopRate());
+    pipe.push_back(linkPipeRate());
+    std::fprintf(stderr, "round %d: plain loop %.1f MB/s, link pipe %.1f MB/s\n", round + 1, plain.back() / 1e6,
+                 pipe.back() / 1e6);
+  }
+  const double plainRate = median(plain), pipeRate = median(pipe);
+  printRow("3a pipe over a pty: link + decoder + drawing",
+           formatted("%.1f MB/s", pipeRate / 1e6) + formatted(" = %.0f frames/s", pipeRate / fullFrameBytes),
+           formatted("4 KiB read() loop %.1f MB/s", plainRate / 1e6) + formatted(" = %.0f frames/s", plainRate / fullFrameBytes),
+           formatted("%.2f", pipeRate / plainRate), ">= 0.5 of the loop", verdict(pipeRate >= 0.5 * plainRate));
+
+  const double idle = idleWorkerShare();
+  printRow("3b link worker idle on a silent pty (5 s)", formatted("%.2f%% of a core", idle * 100) + formatted(" (%.0f ticks)", idle * 5 * sysconf(_SC_CLK_TCK)), "-", "-",
+           "no processor time", verdict(idle < 0.001));
+  return 0;
+}

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs every benchmark of a Release build folder, the real-program ones under a private X server,
+# and prints one table: row, figure, the limit measured in the same run, their ratio, the target
+# and whether it is met. Each program's own report goes to BUILD/bench/benchmarks.log.
+set -euo pipefail
+build=${1:?usage: run-benchmarks.sh BUILD_DIR}
+bench="$build/bench"
+log="$bench/benchmarks.log"
+rows=$(mktemp)
+
+exec {fd}<> <(:)
+xvfb_log=$(mktemp)
+Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >"$xvfb_log" 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -f "$xvfb_log" "$rows"' EXIT
+if ! read -r -t 20 -u "$fd" display_number; then
+  echo "run-benchmarks: Xvfb did not start:" >&2
+  cat "$xvfb_log" >&2
+  exit 1
+fi
+export DISPLAY=":$display_number"
+# The user's own renderer choice would change what the real program is measured with.
+unset SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION SDL_VIDEODRIVER
+
+: >"$log"
+run() {
+  echo "== $* (load: $(cut -d' ' -f1-3 /proc/loadavg))" | tee -a "$log" >&2
+  "$@" 2>>"$log" | grep '^ROW' >>"$rows" || echo "run-benchmarks: $1 failed, see $log" >&2
+}
+
+capture="$build/viewer/morqa-capture"
+run "$bench/morqa-bench-stream" --benchmark_color=false
+run "$bench/morqa-bench-decode-only" --benchmark_color=false
+run "$bench/morqa-bench-pipe"
+run "$bench/morqa-bench-screen-latency" "$capture" "$bench/libmorqa_update_rect_probe.so"
+run "$bench/morqa-bench-idle-cost" "$capture"
+run "$bench/morqa-bench-memory-use" "$capture"
+
+echo
+echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, Linux $(uname -r); load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+{
+  printf 'ROW\tRow\tFigure\tLimit (same run)\tRatio\tTarget\tMet\n'
+  sort -t$'\t' -k2,2V "$rows"
+} | awk -F'\t' '
+  { for (i = 2; i <= NF; ++i) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) } fields = NF }
+  END {
+    for (r = 1; r <= NR; ++r) {
+      line = "|"
+      for (i = 2; i <= fields; ++i) line = line " " sprintf("%-" width[i] "s", cell[r, i]) " |"
+      print line
+      if (r == 1) { line = "|"; for (i = 2; i <= fields; ++i) { dash = ""; for (k = 0; k < width[i] + 2; ++k) dash = dash "-"; line = line dash "|" } print line }
+    }
+  }'

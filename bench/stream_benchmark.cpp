@@ -1,0 +1,103 @@
+// Rows 1 and 2: the decoder with its drawing over full frames against memcpy of the same bytes,
+// renderFrame of one full frame, and the main thread's side of showing a frame, on a window of
+// SDL's dummy driver so that no display's speed is measured.
+#include <cstdlib>
+
+#include "bench/median_reporter.h"
+#include "bench/stream_cases.h"
+#include "bench/table_row.h"
+#include "viewer/viewer.h"
+#include "viewer/window_handoff.h"
+#include "viewer/window_presenter.h"
+
+namespace {
+
+void BM_DecodeWithDrawing(benchmark::State& state) {
+  // Drawing into the canvas only: the hand-off to the window is measured on its own below.
+  setCanvasSink(nullptr);
+  decodeStream(state);
+}
+BENCHMARK(BM_DecodeWithDrawing);
+
+void BM_StreamMemcpy(benchmark::State& state) { copyStream(state); }
+BENCHMARK(BM_StreamMemcpy);
+
+void BM_RenderFullFrame(benchmark::State& state) {
+  setCanvasSink(nullptr);
+  for (const std::uint8_t b : fullFrame()) decodeByte(b);
+  for (auto _ : state) {
+    renderFrame();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_RenderFullFrame);
+
+// What one frame's worth of window pixels costs to copy: the limit of drawing and showing.
+void BM_CanvasMemcpy(benchmark::State& state) {
+  static FrameCanvas target;
+  const FrameCanvas& canvas = drawnCanvas();
+  for (auto _ : state) {
+    std::memcpy(target.pixels, canvas.pixels, sizeof target.pixels);
+    benchmark::DoNotOptimize(target.pixels);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CanvasMemcpy);
+
+// The worker's side: publishing the finished canvas for the main thread.
+void BM_HandOffFrame(benchmark::State& state) {
+  for (auto _ : state) handOffFrame(drawnCanvas());
+}
+BENCHMARK(BM_HandOffFrame);
+
+// The main thread's side: taking the newest state, copying it into the window surface and
+// SDL_UpdateRect.
+void BM_PresentFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    handOffFrame(drawnCanvas());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(presentHandedOffState());
+  }
+}
+BENCHMARK(BM_PresentFrame);
+
+// SDL_UpdateRect alone, so that the copy is the difference.
+void BM_UpdateRectOnly(benchmark::State& state) {
+  for (auto _ : state) SDL_UpdateRect(screenSurface, 0, 0, 320, 240);
+}
+BENCHMARK(BM_UpdateRectOnly);
+
+void printTimeRow(const char* row, double seconds, double limitSeconds) {
+  const double micros = seconds * 1e6;
+  printRow(row, formatted("%.1f us", micros), formatted("memcpy %.1f us", limitSeconds * 1e6),
+           formatted("%.2f", seconds / limitSeconds), "< 100 us", verdict(micros < 100));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  startViewer();
+
+  MedianReporter reporter;
+  runWithMedians(argc, argv, reporter);
+
+  const double streamBytes = static_cast<double>(frameStream().size());
+  const double decodeRate = streamBytes / reporter.seconds("BM_DecodeWithDrawing");
+  const double copyRate = streamBytes / reporter.seconds("BM_StreamMemcpy");
+  printRow("1a decodeByte + renderFrame, full frames",
+           formatted("%.0f MB/s", megabytes(decodeRate)) + formatted(" = %.2f ns/byte", 1e9 / decodeRate) + formatted(" (%.0fx a 115200-baud line)", decodeRate / lineBytesPerSecond),
+           formatted("memcpy %.0f MB/s", megabytes(copyRate)), formatted("%.3f", decodeRate / copyRate), ">= 500 MB/s",
+           verdict(megabytes(decodeRate) >= 500));
+
+  const double canvasCopy = reporter.seconds("BM_CanvasMemcpy");
+  printTimeRow("2a renderFrame, full frame", reporter.seconds("BM_RenderFullFrame"), canvasCopy);
+  printTimeRow("2b hand-off of a frame (worker)", reporter.seconds("BM_HandOffFrame"), canvasCopy);
+  const double present = reporter.seconds("BM_PresentFrame");
+  const double updateRect = reporter.seconds("BM_UpdateRectOnly");
+  printTimeRow("2c copy to window surface (main thread)", present - updateRect, canvasCopy);
+  std::fprintf(stderr, "present with SDL_UpdateRect (dummy driver): %.1f us, SDL_UpdateRect alone: %.1f us\n",
+               present * 1e6, updateRect * 1e6);
+  return 0;
+}

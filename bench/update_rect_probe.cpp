@@ -1,0 +1,44 @@
+// Preloaded into the real program to see when a frame is on the screen: each SDL_UpdateRect is
+// passed on to SDL, and when it has returned the time (CLOCK_MONOTONIC) and the first two pixel
+// words of the surface are appended to the file named by MORQA_UPDATE_RECT_LOG. The program
+// itself is not changed.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "SDL.h"
+
+namespace {
+
+using UpdateRect = void (*)(SDL_Surface*, Sint32, Sint32, Uint32, Uint32);
+
+int logFd() {
+  static const int fd = [] {
+    const char* path = std::getenv("MORQA_UPDATE_RECT_LOG");
+    return path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644) : -1;
+  }();
+  return fd;
+}
+
+}  // namespace
+
+extern "C" void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h) {
+  static const auto real = reinterpret_cast<UpdateRect>(dlsym(RTLD_NEXT, "SDL_UpdateRect"));
+  real(screen, x, y, w, h);
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+
+  unsigned first = 0, second = 0;
+  if (screen && screen->pixels && screen->format->BytesPerPixel == 4) {
+    first = static_cast<const Uint32*>(screen->pixels)[0];
+    second = static_cast<const Uint32*>(screen->pixels)[1];
+  }
+  char line[80];
+  const int length = std::snprintf(line, sizeof line, "%lld %u %u\n",
+                                   static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, first, second);
+  if (logFd() >= 0) [[maybe_unused]] const ssize_t written = write(logFd(), line, static_cast<std::size_t>(length));
+}
