@@ -4,7 +4,7 @@ SANITIZE ?=
 BUILD ?= build$(if $(SANITIZE),-$(SANITIZE))
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test fuzz soak bench clean
+.PHONY: deps build run test test-windows fuzz soak bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -18,6 +18,14 @@ run: build
 
 test: build
 	bash scripts/run-tests.sh $(BUILD)
+
+# The link built for 64-bit Windows with MinGW-w64, and its tests run under Wine.
+test-windows:
+	@bash scripts/install-deps.sh scripts/deps-windows.txt
+	bash scripts/windows/build-googletest.sh build-windows
+	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake --build build-windows -j $(JOBS)
+	bash scripts/windows/run-tests.sh build-windows
 
 # The stream fuzzer, in its own clang build; fails on any finding.
 FUZZ_SECONDS ?= 60

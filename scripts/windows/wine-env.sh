@@ -5,8 +5,8 @@
 #   prefix/       the Wine prefix, made on first use
 #   ports/comN    the stable paths COM1..COM<wine_ports> are mapped to; the device bridge points
 #                 each at the slave of a pseudo-terminal of its own while a test uses it
-# Every other COM name up to COM255 is mapped to nothing, so no test name can reach a real port.
-# On these machines /dev/ttyS0 is the kernel console: Wine must never open it.
+# No other COM name may exist: on these machines /dev/ttyS0 is the kernel console, which Wine
+# must never open (console_free hides it, wine_check_ports makes sure).
 
 wine_ports=8
 
@@ -22,39 +22,58 @@ wine_env() {
   [ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver)
 }
 
-# Runs a command where every /dev/ttyS* is /dev/null, so that even a Wine default that slipped
-# past the mapping cannot touch a real port. Needs a private mount namespace (root); without one
-# the mapping and wine_check_ports are the only guard, and the command says so.
+# Runs a command in a private mount namespace whose /dev has no serial device at all, only what
+# Wine needs (and /dev/pts, where the test ports are). Wine gives every serial device it finds a
+# COM name of its own, whatever the registry says; hiding them is the only way to keep it from
+# the console. Needs root for the namespace; without one nothing runs.
 console_free() {
-  if unshare -m true 2>/dev/null; then
-    unshare -m -- bash -c '
-      set -e
-      for dev in /dev/ttyS*; do
-        [ -e "$dev" ] && mount --bind /dev/null "$dev"
-      done
-      exec "$@"' console_free "$@"
-  else
-    echo "wine: no private mount namespace here; relying on the COM port mapping alone" >&2
-    "$@"
+  if ! unshare -m true 2>/dev/null; then
+    echo "wine: refusing to run: no private mount namespace here (run as root) to hide /dev/ttyS0, the kernel console" >&2
+    return 1
   fi
+  unshare -m -- bash -c '
+    set -e
+    real=$(mktemp -d)
+    mount --rbind /dev "$real"
+    mount -t tmpfs -o mode=755 morqa-dev /dev
+    for node in null zero full random urandom tty ptmx; do
+      [ -e "$real/$node" ] || continue
+      touch "/dev/$node"
+      mount --bind "$real/$node" "/dev/$node"
+    done
+    for dir in pts shm; do
+      mkdir "/dev/$dir"
+      mount --rbind "$real/$dir" "/dev/$dir"
+    done
+    ln -s /proc/self/fd /dev/fd
+    ln -s /proc/self/fd/0 /dev/stdin
+    ln -s /proc/self/fd/1 /dev/stdout
+    ln -s /proc/self/fd/2 /dev/stderr
+    umount -l "$real"
+    rmdir "$real"
+    exec "$@"' console_free "$@"
 }
 
 wine_ports_reg() {
   printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n'
   local n
-  for n in $(seq 1 255); do
-    if [ "$n" -le "$wine_ports" ]; then
-      printf '"COM%d"="%s/ports/com%d"\n' "$n" "$WINE_DIR" "$n"
-    else
-      printf '"COM%d"=""\n' "$n"
-    fi
+  for n in $(seq 1 "$wine_ports"); do
+    printf '"COM%d"="%s/ports/com%d"\n' "$n" "$WINE_DIR" "$n"
   done
 }
 
-# Every mapped COM port must lead to its stable path, and each stable path that exists to a
-# pseudo-terminal. Anything else stops the run before a program starts.
+# Each of COM1..COM<wine_ports> must lead to its stable path, each stable path that exists to a
+# pseudo-terminal, and no other COM name anywhere. Anything else stops the run before a program starts.
 wine_check_ports() {
   local n link target
+  for link in "$WINEPREFIX"/dosdevices/com*; do
+    [ -e "$link" ] || [ -L "$link" ] || continue
+    n=${link##*/com}
+    if ! [[ $n =~ ^[0-9]+$ ]] || [ "$n" -lt 1 ] || [ "$n" -gt "$wine_ports" ]; then
+      echo "wine: refusing to run: $link leads to '$(readlink "$link")'; only COM1..COM$wine_ports may be mapped" >&2
+      return 1
+    fi
+  done
   for n in $(seq 1 "$wine_ports"); do
     link="$WINEPREFIX/dosdevices/com$n"
     target=$(readlink "$link" 2>/dev/null || true)
@@ -62,15 +81,15 @@ wine_check_ports() {
       echo "wine: refusing to run: $link leads to '${target:-nothing}', not $WINE_DIR/ports/com$n" >&2
       return 1
     fi
-    if [ -e "$target" ] || [ -L "$target" ]; then
-      case $(realpath -m "$target") in
-        /dev/pts/*) ;;
-        *)
-          echo "wine: refusing to run: $target leads to $(realpath -m "$target"), not a pseudo-terminal" >&2
-          return 1
-          ;;
-      esac
-    fi
+    # Read once: the bridge repoints and removes these links while tests run.
+    target=$(readlink "$target" 2>/dev/null) || continue
+    case $target in
+      /dev/pts/[0-9]*) ;;
+      *)
+        echo "wine: refusing to run: $WINE_DIR/ports/com$n leads to $target, not a pseudo-terminal" >&2
+        return 1
+        ;;
+    esac
   done
 }
 

@@ -44,3 +44,17 @@ class DeviceSide {
 
 // A port name that finds no device.
 std::string absentPortName();
+
+// What the line between the link and the device side carries and shows on this system. The
+// shared tests take their amounts and the expectations that differ from here; each system's
+// device side says why its values are what they are.
+struct LineTraits {
+  std::size_t longStreamBytes;  // a stream of some seconds
+  std::size_t burstBytes;       // a burst that is still coming in when the test acts
+  // Whether a second open of a port that is held fails; if not, why it cannot be shown.
+  bool heldPortRefusesOpen;
+  const char* whyHeldPortOpens;
+  // The reason a link gives when the device's end hangs up under it.
+  const char* unplugReason;
+};
+const LineTraits& lineTraits();

@@ -89,3 +89,10 @@ void DeviceSide::unplug() {
 }
 
 std::string absentPortName() { return "/dev/morqa-no-such-port"; }
+
+// A pseudo-terminal moves tens of megabytes a second, keeps a held slave to its opener through
+// the link's exclusive open, and ends a read with EIO once the master is closed.
+const LineTraits& lineTraits() {
+  static const LineTraits traits{1 << 20, 256 * 1024, true, "", "Input/output error (was the device unplugged?)"};
+  return traits;
+}

@@ -149,6 +149,18 @@ void DeviceSide::unplug() {
 // fail): only a name outside the COM ports finds no device, on Windows as under Wine.
 std::string absentPortName() { return "\\\\.\\morqa-no-such-port"; }
 
+// Wine's serial layer moves about 3.6 kB/s through one-byte overlapped reads, so the amounts are
+// scaled to seconds. A second CreateFileA with no sharing opens a serial device under Wine (on
+// Windows it fails with ERROR_ACCESS_DENIED), and Wine ends a read with ERROR_BROKEN_PIPE when
+// the pseudo-terminal hangs up.
+const LineTraits& lineTraits() {
+  static const LineTraits traits{16 * 1024, 4 * 1024, false,
+                                 "Wine does not keep a serial port to its first opener: a second open with no sharing "
+                                 "succeeds, so a held port cannot be shown to refuse it",
+                                 "Broken pipe (was the device unplugged?)"};
+  return traits;
+}
+
 std::map<std::string, long> deviceLineSettings(const DeviceSide& side) {
   std::map<std::string, long> settings;
   std::vector<std::uint8_t> answer;

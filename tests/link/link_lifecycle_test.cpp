@@ -91,7 +91,7 @@ TEST_F(LifecycleTest, StopWhileBytesFloodInEndsTheWorker) {
   recorder::install(link);
   ASSERT_EQ(openAtViewerSettings(link, device.portName()), LinkOpenResult::Ok);
   Flood flood(device);
-  ASSERT_TRUE(recorder::waitForBytes(256 * 1024));
+  ASSERT_TRUE(recorder::waitForBytes(lineTraits().burstBytes));
   link.stop();
   recorder::markStopped();
   const bool closed = recorder::waitForClosed();
@@ -109,7 +109,7 @@ TEST_F(LifecycleTest, UnplugMidStreamEndsTheWorkerWithoutStop) {
   SerialLink link;
   recorder::install(link);
   ASSERT_EQ(openAtViewerSettings(link, device.portName()), LinkOpenResult::Ok);
-  const std::vector<std::uint8_t> sent = patternBytes(256 * 1024);
+  const std::vector<std::uint8_t> sent = patternBytes(lineTraits().burstBytes);
   ASSERT_TRUE(device.send(sent));
   device.unplug();
   ASSERT_TRUE(recorder::waitForClosed());
@@ -119,7 +119,7 @@ TEST_F(LifecycleTest, UnplugMidStreamEndsTheWorkerWithoutStop) {
   ASSERT_LE(got.size(), sent.size());
   EXPECT_TRUE(std::equal(got.begin(), got.end(), sent.begin()));
   EXPECT_EQ(link.lastFailure().device, device.portName());
-  EXPECT_EQ(link.lastFailure().reason, "Input/output error (was the device unplugged?)");
+  EXPECT_EQ(link.lastFailure().reason, lineTraits().unplugReason);
 }
 
 TEST_F(LifecycleTest, StopBeforeTheWorkerStartsDeliversNothing) {

@@ -48,6 +48,9 @@ TEST_F(OpenTest, NameThatFindsNoDeviceGivesOpenFailed) {
 }
 
 TEST_F(OpenTest, PortHeldByAnotherOpenIsBusy) {
+  if (!lineTraits().heldPortRefusesOpen) {
+    GTEST_SKIP() << lineTraits().whyHeldPortOpens;
+  }
   DeviceSide device;
   ASSERT_EQ(device.problem(), "");
   SerialLink holder;

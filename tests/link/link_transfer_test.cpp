@@ -45,8 +45,8 @@ TEST_F(TransferTest, TenBytesSentTogetherArriveInOrderOnceEach) {
   finish();
 }
 
-TEST_F(TransferTest, OneMegabyteArrivesIntact) {
-  const std::vector<std::uint8_t> sent = patternBytes(1 << 20);
+TEST_F(TransferTest, LongStreamArrivesIntact) {
+  const std::vector<std::uint8_t> sent = patternBytes(lineTraits().longStreamBytes);
   std::thread sender([&] { EXPECT_TRUE(device.send(sent)); });
   const bool all = recorder::waitForBytes(sent.size(), 60s);
   sender.join();
