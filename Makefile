@@ -22,7 +22,7 @@ test: build
 # The link built for 64-bit Windows with MinGW-w64, and its tests run under Wine.
 test-windows:
 	@bash scripts/install-deps.sh scripts/deps-windows.txt
-	bash scripts/windows/build-googletest.sh build-windows
+	JOBS=$(JOBS) bash scripts/windows/build-googletest.sh build-windows
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build build-windows -j $(JOBS)
 	bash scripts/windows/run-tests.sh build-windows

@@ -13,6 +13,6 @@ cmake -S "$src" -B "$build/googletest-build" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_INSTALL_PREFIX="$build/googletest" \
   >/dev/null
-cmake --build "$build/googletest-build" -j "$(nproc)" >/dev/null
+cmake --build "$build/googletest-build" -j "${JOBS:-$(nproc)}" >/dev/null
 cmake --install "$build/googletest-build" >/dev/null
 touch "$stamp"
