@@ -6,7 +6,7 @@
 #include "SDL.h"
 #include "stream/screen_stream.h"
 #include "viewer/captions.h"
-#include "viewer/display_descriptor.h"
+#include "viewer/display_connection.h"
 #include "viewer/main_thread_wakeup.h"
 #include "viewer/pixel_layout.h"
 #include "viewer/video_driver_check.h"
@@ -47,6 +47,7 @@ void startViewer() {
   screenSurface = SDL_SetVideoMode(canvasWidth, canvasHeight, 32, SDL_SWSURFACE);
   if (!screenSurface) failStartUp("Unable to set X_ResolutionxY_Resolution video: %s\n", SDL_GetError());
 
+  endProcessWhenDisplayIsLost();
   SDL_WM_SetCaption(selectPortCaption, nullptr);
   clearFrameStore();
 

@@ -1,0 +1,46 @@
+// The display going away under a running viewer, on an X server of the test's own that it stops.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "child_process.h"
+#include "pty_device.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits until `text` of a child has a complete line, which it returns without its end.
+std::string firstLine(const std::function<std::string()>& text, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string now = text();
+    if (const auto end = now.find('\n'); end != std::string::npos) return now.substr(0, end);
+    std::this_thread::sleep_for(20ms);
+  }
+  return "";
+}
+
+TEST(DisplayLostTest, ViewerSaysSoAndEndsInsteadOfHanging) {
+  // Xvfb writes the number of the display it chose to standard output once it takes clients.
+  ChildProcess server("/usr/bin/Xvfb", {}, {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+  const std::string number = firstLine([&] { return server.standardOutput(); }, 20s);
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start: " << server.standardError();
+
+  PtyDevice device;
+  ChildProcess viewer(MORQA_CAPTURE_PATH, {"DISPLAY=:" + number, "SDL_VIDEODRIVER", "SDL_WINDOWID",
+                                           "MORQA_COM1=" + device.path()});
+  // The key listing comes once the window is up.
+  ASSERT_FALSE(firstLine([&] { return viewer.standardOutput(); }, 20s).empty()) << viewer.standardError();
+
+  kill(server.pid(), SIGTERM);
+  const auto status = viewer.waitForExit(10s);
+  ASSERT_TRUE(status.has_value()) << "the viewer hung when its display went away";
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(viewer.standardError(), "Lost the connection to the display (was the X server stopped?)\n");
+}
+
+}  // namespace
