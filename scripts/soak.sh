@@ -94,6 +94,7 @@ fi
 kill -TERM "$device"; wait "$device"
 messages=$(grep -c . "$work/viewer.err")
 [ "$messages" -eq 0 ] || error "the program wrote $messages line(s) on standard error"
+[ -s "$work/device.err" ] && error "the device side failed: $(head -n 1 "$work/device.err")"
 
 echo "soak: $((SECONDS - start)) s, reconnects: $keys by the keys, $hangups by the device hanging up"
 echo "soak: device: $(cat "$work/device.out")"
