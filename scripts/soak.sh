@@ -11,7 +11,7 @@ every=${SOAK_RECONNECT_SECONDS:-4}
 connected="Morqa Screen Capture - Conncted"
 choosing="Selected Com Port (1-8)"
 
-cmake --build "$build" -j 2 --target morqa-capture morqa-soak-device morqa-soak-screen-updates >/dev/null || exit 1
+cmake --build "$build" -j 2 --target morqa-capture morqa-soak-device morqa_update_rect_probe >/dev/null || exit 1
 
 work=$(mktemp -d)
 pids=()
@@ -35,8 +35,9 @@ device=$!
 pids+=("$device")
 for _ in $(seq 100); do [ -L "$work/com1" ] && break; sleep 0.05; done
 
-MORQA_COM1="$work/com1" SOAK_SCREEN_UPDATES_FILE="$work/updates" \
-  LD_PRELOAD="$PWD/$build/tools/soak/libmorqa-soak-screen-updates.so" \
+# The benchmarks' probe logs one line per window update, that is per frame shown.
+MORQA_COM1="$work/com1" MORQA_UPDATE_RECT_LOG="$work/updates" \
+  LD_PRELOAD="$PWD/$build/bench/libmorqa_update_rect_probe.so" \
   "$build/viewer/morqa-capture" >"$work/viewer.out" 2>"$work/viewer.err" &
 viewer=$!
 pids+=("$viewer")
@@ -98,7 +99,7 @@ messages=$(grep -c . "$work/viewer.err")
 
 echo "soak: $((SECONDS - start)) s, reconnects: $keys by the keys, $hangups by the device hanging up"
 echo "soak: device: $(cat "$work/device.out")"
-echo "soak: frames shown (window updates): $(cat "$work/updates" 2>/dev/null || echo unknown)"
+echo "soak: frames shown (window updates): $(wc -l <"$work/updates" 2>/dev/null || echo unknown)"
 echo "soak: resident memory: $rss_start at start, $rss_end at end"
 echo "soak: exit status $status, errors: $errors"
 if [ "$messages" -ne 0 ]; then sed 's/^/soak: program: /' "$work/viewer.err" | head -20; fi
