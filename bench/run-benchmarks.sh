@@ -40,7 +40,7 @@ echo
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, Linux $(uname -r); load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 {
-  printf 'ROW\tRow\tFigure\tLimit (same run)\tRatio\tTarget\tMet\n'
+  printf 'ROW\tRow\tFigure\tLimit (same run)\tFigure/limit\tTarget\tMet\n'
   sort -t$'\t' -k2,2V "$rows"
 } | awk -F'\t' '
   { for (i = 2; i <= NF; ++i) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) } fields = NF }
