@@ -45,4 +45,4 @@ bench: deps
 	bash bench/run-benchmarks.sh build-bench
 
 clean:
-	rm -rf build build-address build-thread
+	rm -rf build build-address build-thread build-windows build-fuzz build-bench
