@@ -1,9 +1,8 @@
 #include "link/port_names_linux.h"
 
-#include <libserialport.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,6 +14,7 @@ namespace {
 
 constexpr int portKeyCount = 8;
 const char* const consoleListFile = "/sys/class/tty/console/active";
+const char* const ttyClassFolder = "/sys/class/tty";
 
 std::string keyVariable(int n) { return "MORQA_COM" + std::to_string(n); }
 
@@ -28,6 +28,28 @@ auto nameKey(const std::string& device) {
   const std::size_t digits = device.find_last_not_of("0123456789") + 1;
   const std::string number = device.substr(digits);
   return std::tuple(device.substr(0, digits), number.size(), number);
+}
+
+std::string firstLineOf(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// "FTDI FT232R USB UART" from the USB device above the port's interface, or empty when the port
+// is not on USB.
+bool usbDescription(const std::filesystem::path& portDevice, std::string& description) {
+  for (std::filesystem::path folder = portDevice; folder.has_relative_path(); folder = folder.parent_path()) {
+    if (!std::filesystem::exists(folder / "idVendor")) {
+      continue;
+    }
+    const std::string maker = firstLineOf(folder / "manufacturer");
+    const std::string product = firstLineOf(folder / "product");
+    description = maker.empty() || product.empty() ? maker + product : maker + " " + product;
+    return true;
+  }
+  return false;
 }
 
 std::vector<std::string> activeConsoleDevices() {
@@ -59,19 +81,30 @@ std::vector<std::string> consoleDevicesIn(const std::string& activeConsoles) {
   return devices;
 }
 
-std::vector<SystemPort> presentSerialPorts() {
+std::vector<SystemPort> serialPortsIn(const std::string& ttyClassFolder) {
+  namespace fs = std::filesystem;
   std::vector<SystemPort> ports;
-  sp_port** list = nullptr;
-  if (sp_list_ports(&list) != SP_OK) {
-    return ports;
+  std::error_code error;
+  for (const fs::directory_entry& tty : fs::directory_iterator(ttyClassFolder, error)) {
+    std::error_code noDevice;
+    const fs::path device = fs::canonical(tty.path() / "device", noDevice);
+    if (noDevice) {
+      continue;
+    }
+    const fs::path uartType = tty.path() / "type";
+    if (fs::exists(uartType) && firstLineOf(uartType) == "0") {
+      continue;
+    }
+    SystemPort port;
+    port.device = "/dev/" + tty.path().filename().string();
+    port.usb = usbDescription(device, port.description);
+    ports.push_back(port);
   }
-  for (sp_port** port = list; *port != nullptr; ++port) {
-    const char* description = sp_get_port_description(*port);
-    ports.push_back(SystemPort{sp_get_port_name(*port), description != nullptr ? description : "",
-                               sp_get_port_transport(*port) == SP_TRANSPORT_USB});
-  }
-  sp_free_port_list(list);
-  return inKeyOrder(std::move(ports), activeConsoleDevices());
+  return ports;
+}
+
+std::vector<SystemPort> presentSerialPorts() {
+  return inKeyOrder(serialPortsIn(ttyClassFolder), activeConsoleDevices());
 }
 
 int portKeyNumber(const std::string& name) {

@@ -21,6 +21,11 @@ std::vector<SystemPort> inKeyOrder(std::vector<SystemPort> ports, const std::vec
 // and /dev/ttyS0).
 std::vector<std::string> consoleDevicesIn(const std::string& activeConsoles);
 
+// The serial ports a tty class folder of sysfs shows (normally /sys/class/tty), in no order. Read
+// from sysfs alone: listing never opens a device, the console included. Virtual terminals and
+// pseudo-terminals (no device behind them) and UART slots with no chip (type 0) are left out.
+std::vector<SystemPort> serialPortsIn(const std::string& ttyClassFolder);
+
 // The serial ports present now, in key order.
 std::vector<SystemPort> presentSerialPorts();
 

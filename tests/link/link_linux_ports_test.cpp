@@ -2,7 +2,9 @@
 // never the kernel's console.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -132,6 +134,58 @@ TEST(PortKeyOrderTest, TheActiveConsoleIsNeverAPortForAKey) {
   for (const SystemPort& port : presentSerialPorts()) {
     EXPECT_EQ(std::find(consoles.begin(), consoles.end(), port.device), consoles.end()) << port.device;
   }
+}
+
+// A small sysfs of its own: what the kernel shows for a USB adapter, a real UART, an empty UART
+// slot, a virtual terminal and a pseudo-terminal. Listing must find the two ports from these files
+// alone.
+class SysfsPortsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/morqa-sysfs-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    const auto usbDevice = root / "devices/pci0000:00/usb1/1-2";
+    const auto usbInterface = usbDevice / "1-2:1.0";
+    const auto uarts = root / "devices/platform/serial8250";
+    std::filesystem::create_directories(usbInterface);
+    std::filesystem::create_directories(uarts);
+    write(usbDevice / "idVendor", "0403\n");
+    write(usbDevice / "manufacturer", "FTDI\n");
+    write(usbDevice / "product", "FT232R USB UART\n");
+    tty("ttyUSB0", usbInterface, "");
+    tty("ttyS1", uarts, "4\n");
+    tty("ttyS3", uarts, "0\n");
+    tty("tty1", {}, "");
+    tty("ptmx", {}, "");
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+
+  static void write(const std::filesystem::path& file, const std::string& text) { std::ofstream(file) << text; }
+  void tty(const std::string& name, const std::filesystem::path& device, const std::string& uartType) {
+    const auto folder = root / "class/tty" / name;
+    std::filesystem::create_directories(folder);
+    if (!device.empty()) std::filesystem::create_directory_symlink(device, folder / "device");
+    if (!uartType.empty()) write(folder / "type", uartType);
+  }
+
+  std::filesystem::path root;
+};
+
+TEST_F(SysfsPortsTest, FindsTheAdapterAndTheUartOnlyWithTheAdaptersName) {
+  std::vector<SystemPort> found = serialPortsIn((root / "class/tty").string());
+  std::sort(found.begin(), found.end(), [](const SystemPort& a, const SystemPort& b) { return a.device < b.device; });
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].device, "/dev/ttyS1");
+  EXPECT_FALSE(found[0].usb);
+  EXPECT_EQ(found[0].description, "");
+  EXPECT_EQ(found[1].device, "/dev/ttyUSB0");
+  EXPECT_TRUE(found[1].usb);
+  EXPECT_EQ(found[1].description, "FTDI FT232R USB UART");
+}
+
+TEST(SysfsPortsAbsentTest, NoFolderMeansNoPorts) {
+  EXPECT_TRUE(serialPortsIn("/nonexistent/class/tty").empty());
 }
 
 struct KeyCase {
