@@ -120,8 +120,9 @@ StreamOutcome streamFrames(DeviceLine& line, const StreamPlan& plan, StopSignals
         ++next;
         break;
       case Sent::ReaderLeft:
-        log << "morqa-sim: the reader closed " << line.name() << std::endl;
+        // Said once the line is clean, so that whoever reads the log may open it again at once.
         line.dropUnread();
+        log << "morqa-sim: the reader closed " << line.name() << std::endl;
         connected = false;
         break;
       case Sent::Stopped:
