@@ -58,15 +58,16 @@ TEST_F(LinuxTransferTest, WriteThatMustWaitForRoomCompletesLaterOnce) {
   cfmakeraw(&raw);
   ASSERT_EQ(tcsetattr(filler, TCSANOW, &raw), 0);
   // The kernel moves written bytes on to the device's end a little later, making room again:
-  // the line is full once a pause has freed nothing.
+  // the line is full once three pauses in a row have freed nothing.
   std::size_t filled = 0;
   const std::vector<std::uint8_t> block(4096, 'x');
-  for (std::size_t before = SIZE_MAX; before != filled;) {
-    before = filled;
+  for (int quietPauses = 0; quietPauses < 3;) {
+    const std::size_t before = filled;
     for (ssize_t put; (put = ::write(filler, block.data(), block.size())) > 0;) {
       filled += static_cast<std::size_t>(put);
     }
     ASSERT_EQ(errno, EAGAIN);
+    quietPauses = filled == before ? quietPauses + 1 : 0;
     std::this_thread::sleep_for(20ms);
   }
 

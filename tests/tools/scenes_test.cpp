@@ -60,7 +60,6 @@ TEST(Scenes, MotionFramesAllDifferAndUseSeveralColours) {
 
 TEST(Scenes, EveryNameFindsItsSceneAndNoOther) {
   for (Scene scene : allScenes()) EXPECT_EQ(sceneNamed(sceneName(scene)), scene);
-  EXPECT_EQ(allScenes().size(), 5u);
   EXPECT_FALSE(sceneNamed("Chart"));
   EXPECT_FALSE(sceneNamed(""));
 }

@@ -8,6 +8,7 @@
 
 #include "child_process.h"
 #include "pty_device.h"
+#include "window_test_fixture.h"
 
 namespace {
 
@@ -31,8 +32,9 @@ TEST(DisplayLostTest, ViewerSaysSoAndEndsInsteadOfHanging) {
   ASSERT_FALSE(number.empty()) << "Xvfb did not start: " << server.standardError();
 
   PtyDevice device;
-  ChildProcess viewer(MORQA_CAPTURE_PATH, {"DISPLAY=:" + number, "SDL_VIDEODRIVER", "SDL_WINDOWID",
-                                           "MORQA_COM1=" + device.path()});
+  std::vector<std::string> environment = portEnvironment({{1, device.path()}});
+  environment.insert(environment.end(), {"DISPLAY=:" + number, "SDL_VIDEODRIVER", "SDL_WINDOWID"});
+  ChildProcess viewer(MORQA_CAPTURE_PATH, environment);
   // The key listing comes once the window is up.
   ASSERT_FALSE(firstLine([&] { return viewer.standardOutput(); }, 20s).empty()) << viewer.standardError();
 

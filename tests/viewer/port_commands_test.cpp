@@ -15,19 +15,6 @@ using namespace std::chrono_literals;
 const std::string selectPort = "Selected Com Port (1-8)";
 const std::string connected = "Morqa Screen Capture - Conncted";
 
-std::string noDevice(int key) { return "/nonexistent/morqa-test-COM" + std::to_string(key); }
-
-// Every port key has a device path of the test's choosing, so that no key can ever reach a real
-// port of this machine (the kernel's console among them).
-std::vector<std::string> portEnvironment(const std::map<int, std::string>& devices) {
-  std::vector<std::string> environment;
-  for (int key = 1; key <= 8; ++key) {
-    const auto chosen = devices.find(key);
-    environment.push_back("MORQA_COM" + std::to_string(key) + "=" + (chosen != devices.end() ? chosen->second : noDevice(key)));
-  }
-  return environment;
-}
-
 // A full window of codes that cover the palette, and a small frame of codes unlike them.
 std::vector<std::uint8_t> paletteSweep() {
   std::vector<std::uint8_t> codes(320 * 240);
@@ -162,10 +149,14 @@ TEST_P(AbsentPortTest, LeavesTheCaptionAndSaysWhyOnOneLine) {
   expectCaption(selectPort);
 
   press(std::to_string(c.key));
+  const std::string line = "COM" + std::to_string(c.key) + " (" + c.device + "): " + c.reason + "\n";
+  // The line comes once the key has been acted on, which a busy machine may delay.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (process->standardError() != line && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(process->standardError(), line);
   expectStillRunning();
   EXPECT_EQ(windowCaption(window), selectPort);
-  const std::string line = "COM" + std::to_string(c.key) + " (" + c.device + "): " + c.reason + "\n";
-  EXPECT_EQ(process->standardError(), line);
 
   // d releases the failed link and shows or says nothing more.
   press("d");

@@ -51,17 +51,20 @@ TEST_F(StreamedWindowTest, KeysStillActWhileFramesPourIn) {
   // Empty frames as fast as a pipe carries them: the window's hand-off must not crowd the key
   // release out of SDL's event queue.
   std::atomic<bool> givenUp{false};
-  std::thread flood([this, &givenUp] {
+  std::atomic<int> bursts{0};
+  std::thread flood([this, &givenUp, &bursts] {
     const std::vector<std::uint8_t> burst = [] {
       std::vector<std::uint8_t> bytes;
       for (int i = 0; i < 20000; ++i) bytes.insert(bytes.end(), {0x00, 0x00, 0x00, 0x00, 0xFF});
       return bytes;
     }();
     // Until the program has gone and the pipe breaks, or the test has given up on it.
-    while (!givenUp.load() && process->writeInput(burst)) {
-    }
+    while (!givenUp.load() && process->writeInput(burst)) bursts.fetch_add(1);
   });
-  std::this_thread::sleep_for(200ms);
+  // The program must be busy with frames when the key comes.
+  for (const auto until = std::chrono::steady_clock::now() + 10s; bursts.load() < 2 && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(5ms);
+  EXPECT_GE(bursts.load(), 2) << "the frames did not start pouring in";
   sendKey(window, "key", "Escape");
   const auto status = process->waitForExit(10s);
   givenUp.store(true);

@@ -9,7 +9,7 @@ class ViewerWindowTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     if (IsSkipped()) return;
-    start(MORQA_CAPTURE_PATH);
+    start(MORQA_CAPTURE_PATH, portEnvironment({}));
   }
 };
 

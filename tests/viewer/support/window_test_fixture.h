@@ -3,11 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "stream/palette.h"
 #include "x_window.h"
+
+inline std::string noDevice(int key) { return "/nonexistent/morqa-test-COM" + std::to_string(key); }
+
+// Every port key has a device path of the test's choosing, so that no key can ever reach a real
+// port of this machine (the kernel's console among them).
+inline std::vector<std::string> portEnvironment(const std::map<int, std::string>& devices) {
+  std::vector<std::string> environment;
+  for (int key = 1; key <= 8; ++key) {
+    const auto chosen = devices.find(key);
+    environment.push_back("MORQA_COM" + std::to_string(key) + "=" + (chosen != devices.end() ? chosen->second : noDevice(key)));
+  }
+  return environment;
+}
 
 class WindowTest : public ::testing::Test {
  protected:
