@@ -8,17 +8,9 @@ bench="$build/bench"
 log="$bench/benchmarks.log"
 rows=$(mktemp)
 
-exec {fd}<> <(:)
-xvfb_log=$(mktemp)
-Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >"$xvfb_log" 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -f "$xvfb_log" "$rows"' EXIT
-if ! read -r -t 20 -u "$fd" display_number; then
-  echo "run-benchmarks: Xvfb did not start:" >&2
-  cat "$xvfb_log" >&2
-  exit 1
-fi
-export DISPLAY=":$display_number"
+source "$(dirname "$0")/../scripts/private-xvfb.sh"
+trap 'stop_private_xvfb; rm -f "$rows"' EXIT
+start_private_xvfb run-benchmarks
 # The user's own renderer choice would change what the real program is measured with.
 unset SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION SDL_VIDEODRIVER
 

@@ -41,9 +41,9 @@ void SerialLink::run() {
 
   deliver(onOpened);
 
-  auto startWrite = [&] {
-    txBuffer = txByte.load();
-    switch (platform.writeByte(portHandle, &txBuffer, count, writeOverlapped)) {
+  // What a write's result means, whether it came at once or when its event was signalled.
+  auto takeWriteResult = [&](linkos::IoResult result) {
+    switch (result) {
       case linkos::IoResult::Completed:
         platform.resetEvent(events[slot(LinkEvent::WriteDone)]);
         writePending = 0;
@@ -57,6 +57,10 @@ void SerialLink::run() {
         finished = true;
         break;
     }
+  };
+  auto startWrite = [&] {
+    txBuffer = txByte.load();
+    takeWriteResult(platform.writeByte(portHandle, &txBuffer, count, writeOverlapped));
   };
 
   while (!finished) {
@@ -111,20 +115,7 @@ void SerialLink::run() {
         }
         break;
       case slot(LinkEvent::WriteDone):
-        switch (platform.overlappedResult(portHandle, writeOverlapped, count)) {
-          case linkos::IoResult::Completed:
-            platform.resetEvent(events[slot(LinkEvent::WriteDone)]);
-            writePending = 0;
-            deliver(onWriteDone);
-            break;
-          case linkos::IoResult::Pending:
-            writePending = 1;
-            break;
-          case linkos::IoResult::Failed:
-            noteWorkerFailure();
-            finished = true;
-            break;
-        }
+        takeWriteResult(platform.overlappedResult(portHandle, writeOverlapped, count));
         break;
       case slot(LinkEvent::SendRequest):
         startWrite();

@@ -13,22 +13,18 @@ choosing="Selected Com Port (1-8)"
 
 cmake --build "$build" -j 2 --target morqa-capture morqa-soak-device morqa_update_rect_probe >/dev/null || exit 1
 
+source "$(dirname "$0")/private-xvfb.sh"
 work=$(mktemp -d)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  stop_private_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-if ! read -r -t 20 -u "$fd" display_number; then
-  echo "soak: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1
-fi
-export DISPLAY=":$display_number"
+start_private_xvfb soak || exit 1
 
 "$build/tools/soak/morqa-soak-device" "$work/com1" >"$work/device.out" 2>"$work/device.err" &
 device=$!
