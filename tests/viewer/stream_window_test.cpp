@@ -50,21 +50,26 @@ TEST_F(StreamedWindowTest, EachFinishedFrameShowsThroughThePalette) {
 TEST_F(StreamedWindowTest, KeysStillActWhileFramesPourIn) {
   // Empty frames as fast as a pipe carries them: the window's hand-off must not crowd the key
   // release out of SDL's event queue.
+  // Small bursts: every frame costs a whole-window copy, which a sanitizer build makes slow.
+  constexpr int framesPerBurst = 500;
+  constexpr int burstsBeyondThePipe = 30;  // 75 kB against a 64 kB pipe
   std::atomic<bool> givenUp{false};
   std::atomic<int> bursts{0};
   std::thread flood([this, &givenUp, &bursts] {
     const std::vector<std::uint8_t> burst = [] {
       std::vector<std::uint8_t> bytes;
-      for (int i = 0; i < 20000; ++i) bytes.insert(bytes.end(), {0x00, 0x00, 0x00, 0x00, 0xFF});
+      for (int i = 0; i < framesPerBurst; ++i) bytes.insert(bytes.end(), {0x00, 0x00, 0x00, 0x00, 0xFF});
       return bytes;
     }();
     // Until the program has gone and the pipe breaks, or the test has given up on it.
     while (!givenUp.load() && process->writeInput(burst)) bursts.fetch_add(1);
   });
-  // The program must be busy with frames when the key comes.
-  for (const auto until = std::chrono::steady_clock::now() + 10s; bursts.load() < 2 && std::chrono::steady_clock::now() < until;)
+  // The program must be busy with frames when the key comes: more written than the pipe holds,
+  // so the program has decoded some thousands of frames, and far more than SDL's event queue.
+  for (const auto until = std::chrono::steady_clock::now() + 30s;
+       bursts.load() < burstsBeyondThePipe && std::chrono::steady_clock::now() < until;)
     std::this_thread::sleep_for(5ms);
-  EXPECT_GE(bursts.load(), 2) << "the frames did not start pouring in";
+  EXPECT_GE(bursts.load(), burstsBeyondThePipe) << "the frames did not start pouring in";
   sendKey(window, "key", "Escape");
   const auto status = process->waitForExit(10s);
   givenUp.store(true);
