@@ -79,14 +79,3 @@ std::vector<std::uint8_t> codePattern(std::size_t size, std::uint32_t seed) {
   return codes;
 }
 
-std::vector<std::uint8_t> wireFrame(std::uint16_t width, std::uint16_t height, const std::vector<std::uint8_t>& codes) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(4 + codes.size() + 1);
-  for (std::uint16_t size : {width, height}) {
-    bytes.push_back(static_cast<std::uint8_t>(size >> 8));
-    bytes.push_back(static_cast<std::uint8_t>(size & 0xFF));
-  }
-  bytes.insert(bytes.end(), codes.begin(), codes.end());
-  bytes.push_back(0xFF);
-  return bytes;
-}

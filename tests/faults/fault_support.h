@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/link/device_side.h"
+#include "tests/support/wire_frame.h"
 
 template <typename Condition>
 bool eventually(Condition condition, std::chrono::milliseconds patience = std::chrono::seconds(10)) {
@@ -62,5 +63,3 @@ class ReturningDevice {
 
 // Colour codes (never the end byte 0xFF) that differ from pixel to pixel.
 std::vector<std::uint8_t> codePattern(std::size_t size, std::uint32_t seed);
-// A frame on the wire: big-endian width and height, the codes, the end byte.
-std::vector<std::uint8_t> wireFrame(std::uint16_t width, std::uint16_t height, const std::vector<std::uint8_t>& codes);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "stream/screen_stream.h"
+#include "tests/support/wire_frame.h"
 
 struct HandedFrame {
   std::uint16_t width;
@@ -35,19 +36,6 @@ class StreamTest : public ::testing::Test {
     for (std::uint8_t b : bytes) decodeByte(b);
   }
 };
-
-// The wire form of a frame: big-endian width and height as sent (before any clamping), the codes,
-// and the end byte.
-inline std::vector<std::uint8_t> wireFrame(unsigned width, unsigned height, const std::vector<std::uint8_t>& codes) {
-  std::vector<std::uint8_t> bytes(4 + codes.size() + 1);
-  bytes[0] = static_cast<std::uint8_t>(width >> 8);
-  bytes[1] = static_cast<std::uint8_t>(width);
-  bytes[2] = static_cast<std::uint8_t>(height >> 8);
-  bytes[3] = static_cast<std::uint8_t>(height);
-  std::copy(codes.begin(), codes.end(), bytes.begin() + 4);
-  bytes.back() = 0xFF;
-  return bytes;
-}
 
 // Codes 0x00..0xFE repeated: every code a frame may carry, never the end byte.
 inline std::vector<std::uint8_t> codeRamp(std::size_t count, unsigned offset = 0) {

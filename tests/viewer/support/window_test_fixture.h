@@ -11,6 +11,7 @@
 #include "child_process.h"
 #include "stream/palette.h"
 #include "x_window.h"
+#include "tests/support/wire_frame.h"
 
 inline std::string noDevice(int key) { return "/nonexistent/morqa-test-COM" + std::to_string(key); }
 
@@ -55,18 +56,6 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<ChildProcess> process;
   XWindowId window = 0;
 };
-
-// One frame on the wire: the big-endian width and height, the codes, the end byte.
-inline std::vector<std::uint8_t> wireFrame(int width, int height, const std::vector<std::uint8_t>& codes) {
-  std::vector<std::uint8_t> bytes(4 + codes.size() + 1);
-  bytes[0] = static_cast<std::uint8_t>(width >> 8);
-  bytes[1] = static_cast<std::uint8_t>(width);
-  bytes[2] = static_cast<std::uint8_t>(height >> 8);
-  bytes[3] = static_cast<std::uint8_t>(height);
-  std::copy(codes.begin(), codes.end(), bytes.begin() + 4);
-  bytes.back() = 0xFF;
-  return bytes;
-}
 
 // What the window should show, built up frame by frame as the drawing rules say: a frame colours
 // its top-left width x height pixels and leaves the rest.
