@@ -201,6 +201,7 @@ void stopOnFirstByte(std::uint8_t b) {
 void reopenFromOpened() { reopenResult = static_cast<int>(ownLink->open("/dev/null", 115200, 0, 8)); }
 
 TEST_F(LifecycleTest, WaitUntilFinishedWaitsForTheClosedHandler) {
+  closedHandlerDone = false;
   SerialLink link;
   ownLink = &link;
   link.setClosedHandler(slowClosedHandler);
@@ -211,6 +212,7 @@ TEST_F(LifecycleTest, WaitUntilFinishedWaitsForTheClosedHandler) {
 }
 
 TEST_F(LifecycleTest, HandlersMayStopTheirLinkButNotReopenIt) {
+  reopenResult = -1;
   SerialLink link;
   ownLink = &link;
   link.setByteHandler(stopOnFirstByte);

@@ -104,6 +104,11 @@ TEST(BytesWaitingTest, ClosedLinkHasNone) {
 
 TEST(BytesWaitingTest, CountsTheBytesNotYetDelivered) {
   recorder::reset();
+  {
+    std::lock_guard held(holdLock);
+    holding = false;
+    released = false;
+  }
   DeviceSide device;
   ASSERT_EQ(device.problem(), "");
   SerialLink link;
