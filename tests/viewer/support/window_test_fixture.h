@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,31 @@ class WindowTest : public ::testing::Test {
   // Starts the program on the test display and waits for its window.
   void start(const std::string& program, std::vector<std::string> environment = {}) {
     environment.insert(environment.end(), {"DISPLAY=" + testDisplay(), "SDL_VIDEODRIVER", "SDL_WINDOWID"});
-    process = std::make_unique<ChildProcess>(program, environment);
-    const auto found = waitForWindowOf(process->pid(), std::chrono::seconds(20));
+    std::optional<XWindowId> found;
+    // The test X server now and then drops a new connection at once, and the program then rightly
+    // finds no display; that says nothing of the program, so it is started again.
+    for (int attempt = 0; attempt < 3 && !found; ++attempt) {
+      process = std::make_unique<ChildProcess>(program, environment);
+      found = windowOrExit();
+      if (!found && !droppedByTheServer()) break;
+    }
     ASSERT_TRUE(found) << "no window appeared; standard error: " << process->standardError();
     window = *found;
+  }
+
+  // The program's window, or nothing once it has ended or 20 s have passed.
+  std::optional<XWindowId> windowOrExit() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::optional<XWindowId> found;
+    while (!(found = waitForWindowOf(process->pid(), std::chrono::milliseconds(200))) && !process->hasExited() &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    return found;
+  }
+
+  bool droppedByTheServer() {
+    return process->hasExited() && process->waitForExit(std::chrono::milliseconds(0)) == 1 &&
+           process->standardError().find("no display found") != std::string::npos;
   }
 
   // Lets a wrong reaction to what was just sent happen before the test looks.

@@ -93,12 +93,23 @@ std::string waitForCaption(XWindowId window, const std::string& expected, std::c
   return caption;
 }
 
+// This Xvfb now and then drops a new client's connection at once (about one in fifty when clients
+// come and go quickly, as they do here). A helper that could not reach the display tries again;
+// nothing was sent by the attempt that failed.
+constexpr int connectionAttempts = 5;
+
 void sendKey(XWindowId window, const std::string& action, const std::string& keyName) {
-  runCommand("xdotool " + action + " --window " + std::to_string(window) + " " + keyName);
+  const std::string command = "xdotool " + action + " --window " + std::to_string(window) + " " + keyName;
+  for (int attempt = 0; attempt < connectionAttempts && runCommand(command).status != 0; ++attempt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 void sendCloseRequest(XWindowId window) {
   Display* display = XOpenDisplay(testDisplay().c_str());
+  for (int attempt = 1; !display && attempt < connectionAttempts; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    display = XOpenDisplay(testDisplay().c_str());
+  }
   if (!display) return;
   XEvent event{};
   event.xclient.type = ClientMessage;
