@@ -139,6 +139,43 @@ icon=$(sed -n 's/^Icon=//p' "$entry")
   || fail "Icon=$icon is not in the package"
 grep -qx 'Terminal=false' "$entry" && pass "Terminal=false" || fail "the entry would open a terminal"
 
+# The entry's command, started as a menu starts it (the package's programs first on PATH, no port
+# variables, no terminal), opens the window with its first caption, and Escape ends it with 0.
+# A second try covers this Xvfb dropping a new client at once, as the window tests do.
+source scripts/private-xvfb.sh
+trap 'stop_private_xvfb; rm -rf "$scratch"' EXIT
+start_private_xvfb test-package
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+menu_result="no window with the caption \"Selected Com Port (1-8)\" appeared"
+no_ports=()
+for n in 1 2 3 4 5 6 7 8; do no_ports+=(-u "MORQA_COM$n"); done
+for attempt in 1 2; do
+  env "${no_ports[@]}" PATH="$root/usr/bin:$PATH" sh -c "exec $exec_line" </dev/null >"$scratch/menu.out" 2>&1 &
+  viewer=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$viewer" 2>/dev/null | head -n 1 || true)
+  if [ -n "$window" ]; then
+    caption=$(xdotool getwindowname "$window")
+    xdotool key --window "$window" Escape
+    if timeout 20 tail --pid="$viewer" -f /dev/null; then
+      wait "$viewer" && status=0 || status=$?
+    else
+      status="none (still running 20 s later)"
+      kill "$viewer" 2>/dev/null || true
+    fi
+    if [ "$caption" = "Selected Com Port (1-8)" ] && [ "$status" = 0 ]; then
+      menu_result=
+    else
+      menu_result="caption '$caption', exit status $status after Escape"
+    fi
+    break
+  fi
+  kill "$viewer" 2>/dev/null || true
+  wait "$viewer" 2>/dev/null || true
+done
+[ -z "$menu_result" ] && pass "Exec=$exec_line opens the window \"Selected Com Port (1-8)\"; Escape ends it with 0" \
+  || fail "Exec=$exec_line: $menu_result ($(tr '\n' ' ' < "$scratch/menu.out"))"
+stop_private_xvfb
+
 # --- the changelog's newest entry is this version
 top=$(zcat "$root/usr/share/doc/morqa-capture/changelog.gz" | sed -n '1s/^morqa-capture (\([^)]*\)).*/\1/p')
 [ "$top" = "$version" ] && pass "changelog's newest entry: $top" \
