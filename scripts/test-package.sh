@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package that make package built: unpacked into a scratch root (dpkg -x), its
 # programs run, its man pages render and match the programs' --help, its desktop entry is valid
-# and starts a program of the package, its dependencies cover every library the programs load,
-# it ships nothing that widens permissions, and lintian finds no error or warning.
+# and its command opens the window, its dependencies cover every library the programs load and
+# can be met from the archive, it ships nothing that widens permissions, and lintian finds no error or warning.
 # Also checks that cmake --install lays out the same files under a prefix.
 # Usage: test-package.sh BUILD_DIR
 set -euo pipefail
@@ -62,6 +62,26 @@ for program in "$root"/usr/bin/*; do
     [ -n "$covered" ] && pass "$(basename "$program") needs $library (from $owners): in Depends as $covered" \
       || fail "$(basename "$program") needs $library from $owners, which Depends does not name"
   done
+done
+
+# Every dependency can be met from the archive this machine installs from (Debian 12 here), so a
+# fresh machine gets them with apt install ./morqa-capture_*.deb: a candidate of that name whose
+# version satisfies the relation.
+IFS=',' read -ra relations <<< "$depends"
+for relation in "${relations[@]}"; do
+  met=
+  IFS='|' read -ra alternatives <<< "$relation"
+  for alternative in "${alternatives[@]}"; do
+    read -r name op wanted <<< "$(echo "$alternative" | tr -d '()')"
+    candidate=$(apt-cache policy "$name" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+    [ -n "$candidate" ] && [ "$candidate" != "(none)" ] || continue
+    if [ -z "${op:-}" ] || dpkg --compare-versions "$candidate" "$op" "$wanted"; then
+      met="$name $candidate"
+      break
+    fi
+  done
+  relation=$(echo "$relation" | sed 's/^ *//')
+  [ -n "$met" ] && pass "$relation: the archive has $met" || fail "$relation: no package in the archive meets it"
 done
 
 # --- nothing that needs or grants root: no maintainer scripts, no udev rules, nothing set-id,
