@@ -22,4 +22,4 @@ rm -f "$build"/morqa-capture_*.deb
 deb=$(ls "$build"/morqa-capture_*.deb)
 echo "Built $deb"
 # lintian's findings are shown, not judged here: make test-package fails on errors.
-lintian --info --display-info "$deb" || true
+lintian --display-info --pedantic "$deb" || true
