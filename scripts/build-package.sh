@@ -21,5 +21,5 @@ rm -f "$build"/morqa-capture_*.deb
 
 deb=$(ls "$build"/morqa-capture_*.deb)
 echo "Built $deb"
-# lintian's findings are shown, not judged here: make test-package fails on errors.
+# lintian's findings are shown, not judged here: make test-package fails on errors and warnings.
 lintian --display-info --pedantic "$deb" || true
