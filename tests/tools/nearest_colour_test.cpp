@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "stream/palette.h"
 
@@ -49,7 +51,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, NearestCodeOf,
                                          // pure red: 0xA1330E is the closest red
                                          ColourCase{0xFF0000, 0xBB},
                                          // the last code that has a colour
-                                         ColourCase{0xCBB7D6, 0xFE}));
+                                         ColourCase{0xCBB7D6, 0xFE}),
+                         [](const testing::TestParamInfo<ColourCase>& info) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "Colour%06X", static_cast<unsigned>(info.param.colour));
+                           return std::string(name);
+                         });
 
 // 0xFF would end a frame; the other black codes would be ambiguous twins of 0x00.
 TEST(NearestCode, AcrossTheColourCubeGivesOnlyBlackAsZeroOrAColouredCode) {
