@@ -61,6 +61,14 @@ bool PtyDevice::waitUntilOpened(std::chrono::milliseconds limit) { return waitFo
 
 bool PtyDevice::waitUntilHungUp(std::chrono::milliseconds limit) { return waitForHangUpState(true, limit); }
 
+std::optional<termios> PtyDevice::line() const {
+  termios settings{};
+  if (master < 0 || tcgetattr(master, &settings) != 0) return std::nullopt;
+  return settings;
+}
+
+bool PtyDevice::setLine(const termios& settings) { return master >= 0 && tcsetattr(master, TCSANOW, &settings) == 0; }
+
 void PtyDevice::unplug() {
   if (master >= 0) close(master);
   master = -1;
