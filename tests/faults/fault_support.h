@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/link/device_side.h"
-#include "tests/support/wire_frame.h"
+#include "tools/wire_frame.h"
 
 template <typename Condition>
 bool eventually(Condition condition, std::chrono::milliseconds patience = std::chrono::seconds(10)) {
