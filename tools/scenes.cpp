@@ -101,6 +101,7 @@ std::vector<WireFrame> sceneFrames(Scene scene) {
     case Scene::Chart: return {chartFrame()};
     case Scene::Motion: {
       std::vector<WireFrame> frames;
+      frames.reserve(kMotionFrames);
       for (int step = 0; step < kMotionFrames; ++step) frames.push_back(motionFrame(step));
       return frames;
     }

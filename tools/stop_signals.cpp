@@ -57,5 +57,6 @@ short StopSignals::wait(int fd, short events, std::optional<std::chrono::nanosec
     limit.tv_nsec = static_cast<long>(clamped.count() % 1'000'000'000);
   }
   const int ready = ::ppoll(&watched, 1, timeout ? &limit : nullptr, &saved.waitMask);
-  return ready > 0 ? watched.revents : 0;
+  if (ready <= 0) return 0;
+  return watched.revents;
 }

@@ -25,7 +25,9 @@ TEST(NearestCode, SlightlyOffPaletteColoursStayWithTheirCode) {
   for (int code = 0; code < 0xFF; ++code) {
     const std::uint32_t word = FramePalette[code];
     if (word == 0) continue;
-    const int r = (word >> 16) & 0xFF, g = (word >> 8) & 0xFF, b = word & 0xFF;
+    const int r = static_cast<int>((word >> 16) & 0xFF);
+    const int g = static_cast<int>((word >> 8) & 0xFF);
+    const int b = static_cast<int>(word & 0xFF);
     const auto nudge = [](int v) { return v >= 2 ? v - 2 : v + 2; };
     EXPECT_EQ(nearestCode(rgb(nudge(r), g, b)), code) << "red nudged, code " << code;
     EXPECT_EQ(nearestCode(rgb(r, nudge(g), b)), code) << "green nudged, code " << code;

@@ -32,6 +32,7 @@ SimProcess::SimProcess(const std::vector<std::string>& args) {
   std::vector<std::string> words{MORQA_SIM_PATH};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const int spawned = ::posix_spawn(&pid_, MORQA_SIM_PATH, &actions, nullptr, argv.data(), environ);

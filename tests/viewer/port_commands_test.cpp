@@ -35,7 +35,7 @@ class PortCommandsTest : public WindowTest {
     std::vector<std::string> environment = portEnvironment(devices);
     // These tests read standard error as a user would; a leak-checking build would otherwise
     // add its list of the system-library suppressions it used.
-    environment.push_back("LSAN_OPTIONS=print_suppressions=0");
+    environment.emplace_back("LSAN_OPTIONS=print_suppressions=0");
     start(MORQA_CAPTURE_PATH, environment);
   }
 
