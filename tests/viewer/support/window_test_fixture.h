@@ -11,8 +11,8 @@
 
 #include "child_process.h"
 #include "stream/palette.h"
-#include "x_window.h"
 #include "tools/wire_frame.h"
+#include "x_window.h"
 
 inline std::string noDevice(int key) { return "/nonexistent/morqa-test-COM" + std::to_string(key); }
 
