@@ -4,6 +4,6 @@
 
 std::vector<std::uint8_t> encodeFrame(const WireFrame& frame) {
   std::vector<std::uint8_t> bytes = wireFrame(frame.width, frame.height, frame.codes);
-  std::replace(bytes.begin() + 4, bytes.end() - 1, kEndOfFrame, std::uint8_t{0x00});
+  std::replace(bytes.begin() + 4, bytes.end() - 1, endOfFrame, std::uint8_t{0x00});
   return bytes;
 }

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr std::uint8_t kEndOfFrame = 0xFF;
-inline constexpr int kScreenWidth = 320;
-inline constexpr int kScreenHeight = 240;
+// The screen the frames are for: canvasWidth x canvasHeight.
+#include "stream/frame_canvas.h"
+
+inline constexpr std::uint8_t endOfFrame = 0xFF;
 
 // Big-endian width and height as stated (before any clamping by the viewer), the codes as they
 // are, then the end byte. A code 0xFF among them ends the frame early, which a test may want.
@@ -19,7 +20,7 @@ inline std::vector<std::uint8_t> wireFrame(unsigned width, unsigned height, cons
     bytes.push_back(static_cast<std::uint8_t>(size));
   }
   bytes.insert(bytes.end(), codes.begin(), codes.end());
-  bytes.push_back(kEndOfFrame);
+  bytes.push_back(endOfFrame);
   return bytes;
 }
 

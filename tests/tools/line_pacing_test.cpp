@@ -56,13 +56,13 @@ TEST_F(Pacer, HoldsEachByteUntilTheOnesBeforeHaveHadTheirLineTime) {
 // Sending in many small pieces must add up to the same time as one big one: no rounding
 // drift per piece.
 TEST_F(Pacer, ManySmallPiecesAddUpWithoutDrift) {
-  for (int i = 0; i < 180; ++i) pacer.sent(LinePacer::kChunkBytes);  // 11520 bytes
+  for (int i = 0; i < 180; ++i) pacer.sent(LinePacer::chunkBytes);  // 11520 bytes
   EXPECT_EQ(pacer.nextSendTime(start), start + 1s);
 }
 
 TEST_F(Pacer, KeepsItsScheduleWhenALittleLate) {
   pacer.sent(11520);
-  const auto slightlyLate = start + 1s + LinePacer::kMaxLag / 2;
+  const auto slightlyLate = start + 1s + LinePacer::maxLag / 2;
   EXPECT_EQ(pacer.nextSendTime(slightlyLate), start + 1s);
 }
 

@@ -47,7 +47,7 @@ TEST(Arguments, OutputAndTimingOptions) {
   const ParseResult pty = parse({"--pty", "--frames", "1000000000"});
   ASSERT_TRUE(pty.options) << pty.error;
   EXPECT_EQ(pty.options->output, OutputKind::OwnPty);
-  EXPECT_EQ(pty.options->frameLimit, kMaxFrameLimit);
+  EXPECT_EQ(pty.options->frameLimit, maxFrameLimit);
 }
 
 TEST(Arguments, HelpWinsOverEverythingAfterIt) {
