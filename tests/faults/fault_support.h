@@ -11,16 +11,8 @@
 #include <vector>
 
 #include "tests/link/device_side.h"
+#include "tests/support/eventually.h"
 #include "tests/support/wire_frame.h"
-
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds patience = std::chrono::seconds(10)) {
-  for (auto deadline = std::chrono::steady_clock::now() + patience; !condition();) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // Entries of /proc/self/fd and /proc/self/task.
 int openDescriptorCount();

@@ -18,17 +18,6 @@ LinkOpenResult openAtViewerSettings(SerialLink& link, const std::string& name) {
   return link.open(name.c_str(), 115200, 0, 8);
 }
 
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds patience = 10s) {
-  for (auto deadline = std::chrono::steady_clock::now() + patience; !condition();) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 bool portIsFree(const DeviceSide& device) {
   SerialLink other;
   return openAtViewerSettings(other, device.portName()) == LinkOpenResult::Ok;
