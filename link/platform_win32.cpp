@@ -123,16 +123,11 @@ class Win32Platform final : public Platform {
 
   bool watchNoLineEvents(Handle port) override { return SetCommMask(native(port), 0) != 0; }
 
-  // A read of up to 4 KiB must complete as soon as anything has arrived, or a frame's end byte
-  // would wait for bytes that follow it. MAXDWORD for the interval and the multiplier with a
-  // constant below MAXDWORD is the documented setting for that: the read returns at once with
-  // what the driver holds, and waits for the first byte when it holds none. A read that waits the
-  // whole constant (49 days) completes with no bytes, and the worker simply reads again.
+  // All five time-outs 0: a read completes when the bytes it asked for have arrived, and writes
+  // never time out. readBytes asks for no more than the driver already holds, so a read of a run
+  // completes at once and only a read of an empty queue waits (for one byte).
   bool setReadsToWaitForData(Handle port) override {
     COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-    timeouts.ReadTotalTimeoutConstant = MAXDWORD - 1;
     return SetCommTimeouts(native(port), &timeouts) != 0;
   }
 
@@ -174,8 +169,16 @@ class Win32Platform final : public Platform {
     return true;
   }
 
+  // The documented way to let one read return whatever has arrived (ReadIntervalTimeout and
+  // ReadTotalTimeoutMultiplier MAXDWORD, a constant below MAXDWORD) left a 4 KiB overlapped read
+  // under Wine waiting with three bytes in for ten seconds, with a constant of MAXDWORD - 1 and of
+  // 1000 ms alike. Sizing the read to the queue works with the plain time-outs on every Windows.
   IoResult readBytes(Handle port, std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t& count,
                      Overlapped& record) override {
+    if (capacity > 1) {
+      std::uint32_t queued = 0;
+      if (inputQueued(port, queued) && queued < capacity) capacity = queued > 0 ? queued : 1;
+    }
     DWORD moved = 0;
     BOOL done = ReadFile(native(port), buffer, capacity, &moved, freshRecord(record));
     return started(done, moved, count);
