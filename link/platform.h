@@ -104,7 +104,7 @@ class Platform {
   // Bytes waiting to be read; false when the port cannot tell.
   virtual bool inputQueued(Handle port, std::uint32_t& count) = 0;
 
-  // Reads from 1 to `capacity` bytes: as many as one read of the system gives.
+  // Reads up to `capacity` bytes: what one read of the system gives, at once or on completion.
   virtual IoResult readBytes(Handle port, std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t& count,
                              Overlapped& record) = 0;
   virtual IoResult writeByte(Handle port, const std::uint8_t* byte, std::uint32_t& count, Overlapped& record) = 0;
