@@ -41,7 +41,8 @@ inline void decodeStreamInRuns(benchmark::State& state) {
   constexpr std::size_t run = 4096;
   const std::vector<std::uint8_t>& stream = frameStream();
   for (auto _ : state) {
-    for (std::size_t at = 0; at < stream.size(); at += run) decodeBytes(stream.data() + at, std::min(run, stream.size() - at));
+    for (std::size_t at = 0; at < stream.size(); at += run)
+      decodeBytes(stream.data() + at, std::min(run, stream.size() - at));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));

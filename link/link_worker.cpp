@@ -5,9 +5,9 @@
 
 namespace {
 
-// While one lives, bytes may be handed to their handler, each run or byte after a fresh look at `running`;
-// stop() on another thread clears `running` and then waits for the window to close. One flag per
-// run of bytes instead of a lock per byte: the lock cost more than decoding the byte.
+// While one lives, bytes may be handed to their handler, each run or byte after a fresh look at
+// `running`; stop() on another thread clears `running` and then waits for the window to close. One
+// flag per run of bytes instead of a lock per byte: the lock cost more than decoding the byte.
 class ByteDeliveryWindow {
  public:
   explicit ByteDeliveryWindow(std::atomic<bool>& open) : open(open) { open.store(true); }
@@ -128,7 +128,8 @@ void SerialLink::run() {
   }
 
   running.store(0);
-  // rxBuffer and txBuffer go when run() returns: no transfer may still be able to complete into them.
+  // rxBuffer and txBuffer go when run() returns: no transfer may still be able to complete into
+  // them.
   if (readPending != 0) {
     platform.cancelTransfer(portHandle, readOverlapped);
     readPending = 0;
