@@ -40,6 +40,7 @@ soak: build
 
 # Speed and memory against their targets, in a Release build of its own; prints one table.
 bench: deps
+	@bash scripts/install-deps.sh scripts/deps-bench.txt
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS) --target benchmarks
 	bash bench/run-benchmarks.sh build-bench

@@ -13,6 +13,8 @@ void clearFrameStore() {
 
 namespace {
 
+constexpr std::uint8_t endByte = 0xFF;
+
 void takeHeaderByte(std::uint8_t b) {
   frameStore.cells[screenDecoder.headerCount] = b;
   ++screenDecoder.headerCount;
@@ -28,16 +30,38 @@ void takeHeaderByte(std::uint8_t b) {
   screenDecoder.frameCells = std::uint32_t{frameStore.width} * frameStore.height;
 }
 
+// The end byte of the pixel phase, whichever way the bytes came: every rule about a finished frame
+// belongs here.
+void finishFrame() {
+  // Drawn before the reset, so the drawing sees this frame's size.
+  renderFrame();
+  screenDecoder.pixelCount = 0;
+  screenDecoder.decoderPhase = DecoderPhase::Header;
+}
+
 void takePixelByte(std::uint8_t b) {
-  if (b == 0xFF) {
-    // Drawn before the reset, so the drawing sees this frame's size.
-    renderFrame();
-    screenDecoder.pixelCount = 0;
-    screenDecoder.decoderPhase = DecoderPhase::Header;
+  if (b == endByte) {
+    finishFrame();
     return;
   }
   if (screenDecoder.pixelCount < screenDecoder.frameCells) frameStore.cells[screenDecoder.pixelCount] = b;
   ++screenDecoder.pixelCount;
+}
+
+// Codes of the pixel phase (no end byte among them), as takePixelByte takes them one by one: the
+// count runs on through the dropped ones and wraps as a 32-bit count does.
+void takeCodes(const std::uint8_t* codes, std::size_t size) {
+  while (size > 0) {
+    const std::uint32_t counted = screenDecoder.pixelCount;
+    const std::size_t beforeWrap = (std::uint64_t{1} << 32) - counted;
+    const std::size_t piece = std::min(size, beforeWrap);
+    if (counted < screenDecoder.frameCells) {
+      std::memcpy(frameStore.cells + counted, codes, std::min<std::size_t>(piece, screenDecoder.frameCells - counted));
+    }
+    screenDecoder.pixelCount = static_cast<std::uint32_t>(counted + piece);
+    codes += piece;
+    size -= piece;
+  }
 }
 
 }  // namespace
@@ -47,4 +71,22 @@ void decodeByte(std::uint8_t b) {
     takeHeaderByte(b);
   else
     takePixelByte(b);
+}
+
+void decodeBytes(const std::uint8_t* bytes, std::size_t size) {
+  const std::uint8_t* const end = bytes + size;
+  while (bytes != end) {
+    if (screenDecoder.decoderPhase == DecoderPhase::Header) {
+      takeHeaderByte(*bytes++);
+      continue;
+    }
+    const void* found = std::memchr(bytes, endByte, static_cast<std::size_t>(end - bytes));
+    const std::uint8_t* const codesEnd = found != nullptr ? static_cast<const std::uint8_t*>(found) : end;
+    takeCodes(bytes, static_cast<std::size_t>(codesEnd - bytes));
+    bytes = codesEnd;
+    if (bytes != end) {
+      finishFrame();
+      ++bytes;
+    }
+  }
 }

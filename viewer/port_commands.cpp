@@ -36,7 +36,7 @@ void connectPort(int port) {
 
   currentLink.reset(new (std::nothrow) SerialLink);
   if (!currentLink) return;
-  currentLink->setByteHandler(decodeByte);
+  currentLink->setBytesHandler(decodeBytes);
   currentLink->setOpenedHandler(showConnected);
   currentLink->setClosedHandler(showPortChoice);
 
