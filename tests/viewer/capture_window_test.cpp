@@ -229,13 +229,15 @@ TEST_P(RecordingEndTest, EndsTheRecordingWhole) {
   for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
 }
 
+std::string endName(const ::testing::TestParamInfo<End>& info) {
+  static const char* const names[] = {"DisconnectKey", "Escape", "CloseRequest", "Interrupt", "Terminate", "Unplug"};
+  return names[static_cast<int>(info.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, RecordingEndTest,
                          ::testing::Values(End::DisconnectKey, End::Escape, End::CloseRequest, End::Interrupt,
                                            End::Terminate, End::Unplug),
-                         [](const auto& info) {
-                           const char* names[] = {"DisconnectKey", "Escape", "CloseRequest", "Interrupt", "Terminate", "Unplug"};
-                           return std::string(names[static_cast<int>(info.param)]);
-                         });
+                         endName);
 
 TEST_F(CaptureWindowTest, RecordingOnAFullDiskStopsWithOneLineKeepingItsFramesAndTheViewerDraws) {
   // The viewer under a file-size limit of 200 kB, the signal for going over it ignored, so that

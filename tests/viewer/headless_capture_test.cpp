@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -126,11 +127,14 @@ TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWr
   EXPECT_EQ(exitStatus(), 3);
   EXPECT_EQ(program->standardError(), "morqa-capture: the device went away after 1 of 5 frames\n");
 
-  const std::vector<std::string> lines = linesOf(program->standardOutput());
+  // The recorder and the PNG writer each have their own thread: their lines may interleave.
+  std::vector<std::string> lines = linesOf(program->standardOutput());
   ASSERT_EQ(lines.size(), 3u) << program->standardOutput();
-  EXPECT_EQ(lines[0], "Recording to " + folder / "run.gif");
-  EXPECT_EQ(lines[2], "Recorded 1 frames to " + folder / "run.gif");
-  expectFramesAre(decoded(lines[1]), 1);
+  const auto png = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(".png"); });
+  ASSERT_NE(png, lines.end());
+  expectFramesAre(decoded(*png), 1);
+  lines.erase(png);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Recording to " + folder / "run.gif", "Recorded 1 frames to " + folder / "run.gif"}));
   expectFramesAre(decoded(folder / "run.gif"), 1);
 }
 
