@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -123,6 +125,18 @@ TEST(HelpText, ListsEveryOptionOfTheTableWithItsValueAndHelp) {
     const std::size_t lineEnd = help.find('\n', at + 1);
     EXPECT_TRUE(help.substr(at, lineEnd - at).ends_with(option.help)) << left;
   }
+}
+
+TEST(HelpText, IsTheOneTheReadmeShows) {
+  std::ifstream in(MORQA_README_PATH);
+  const std::string readme{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string start = "<!-- help: the text below is the program's own, checked by the tests -->\n```text\n";
+  const std::size_t from = readme.find(start);
+  const std::size_t to = readme.find("```\n<!-- end of help -->");
+  ASSERT_NE(from, std::string::npos) << "README.md has lost its help block";
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(readme.substr(from + start.size(), to - from - start.size()), helpText())
+      << "README.md's help differs from --help: paste the output of morqa-capture --help into it";
 }
 
 }  // namespace
