@@ -19,11 +19,16 @@ std::string differencesFrom(const DecodedFrame& frame, const std::vector<std::ui
   return differences(asShot, expected);
 }
 
+// No port key may reach a real port; a sanitizer build must not add its summary to standard error.
+std::vector<std::string> viewerEnvironment() {
+  std::vector<std::string> environment = portEnvironment({});
+  environment.push_back("LSAN_OPTIONS=print_suppressions=0");
+  return environment;
+}
+
 class CaptureWindowTest : public WindowTest {
  protected:
-  void startViewer(std::vector<std::string> arguments, const std::string& program = MORQA_CAPTURE_PATH) {
-    start(program, portEnvironment({}), arguments);
-  }
+  void startViewer(std::vector<std::string> arguments) { start(MORQA_CAPTURE_PATH, viewerEnvironment(), arguments); }
 
   void connectAtStart(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--port", device.path()});
@@ -243,7 +248,7 @@ TEST_F(CaptureWindowTest, RecordingOnAFullDiskStopsWithOneLineKeepingItsFramesAn
   // The viewer under a file-size limit of 200 kB, the signal for going over it ignored, so that
   // writes past it fail as on a full disk.
   const std::string file = folder / "full.gif";
-  start("/bin/sh", portEnvironment({}),
+  start("/bin/sh", viewerEnvironment(),
         {"-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\"", MORQA_CAPTURE_PATH, "--port", device.path(), "--record", file});
   ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
   // Noise compresses little: about 80 kB a frame.

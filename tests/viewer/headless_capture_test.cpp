@@ -17,7 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=nonexistent"};
+const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=nonexistent",
+                                            "LSAN_OPTIONS=print_suppressions=0"};
 
 std::string differencesFrom(const DecodedFrame& frame, const std::vector<std::uint32_t>& expected) {
   if (frame.width != 320 || frame.height != 240)
