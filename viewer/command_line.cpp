@@ -159,8 +159,9 @@ std::string helpText() {
       "no file is ever overwritten.\n"
       "\n"
       "Exit status: 0 on Escape, the window's close button, SIGINT or SIGTERM, or after --frames N\n"
-      "frames; 1 when the display or (with --no-window) the port cannot be opened; 2 for a bad\n"
-      "command line or a --record file that exists; 3 when, with --no-window, the device goes\n"
-      "away before --frames N frames (or at all, without --frames).\n";
+      "frames; 1 when the display or (with --no-window) the port cannot be opened or a capture file\n"
+      "cannot be written whole; 2 for a bad command line or a --record file that exists; 3 when,\n"
+      "with --no-window, the device goes away before --frames N frames (or at all, without\n"
+      "--frames); 128 + the signal's number when SIGINT or SIGTERM comes before those frames.\n";
   return text;
 }
