@@ -218,8 +218,8 @@ TEST_F(HeadlessCapture, KilledWhileFramesPourInReadsAsAWholePrefixOfThem) {
     ASSERT_GE(waitForDecodedFrames(file, static_cast<std::size_t>(afterFrames), 20000), static_cast<std::size_t>(afterFrames));
     kill(recorder.pid(), SIGKILL);
     recorder.waitForExit(10s);
+    // With the program gone nobody holds the line, so the device's sending fails at once.
     stop.store(true);
-    line.unplug();
     device.join();
     const auto read = decoded(file);
     ASSERT_GE(read.size(), static_cast<std::size_t>(afterFrames));
