@@ -244,6 +244,31 @@ INSTANTIATE_TEST_SUITE_P(Ways, RecordingEndTest,
                                            End::Terminate, End::Unplug),
                          endName);
 
+TEST_F(CaptureWindowTest, RecordOptionRecordsEachConnectionIntoAFileOfItsOwn) {
+  const std::string file = folder / "run.gif";
+  std::vector<std::string> environment = viewerEnvironment();
+  environment.push_back("MORQA_COM1=" + device.path());
+  start(MORQA_CAPTURE_PATH, environment, {"--record", file});
+  std::size_t seen = listingLines();
+  const std::vector<std::string> expectedFiles = {file, folder / "run-2.gif"};
+  for (std::size_t connection = 0; connection < expectedFiles.size(); ++connection) {
+    sendKey(window, "key", "1");
+    ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
+    send(320, 240, patternCodes(320 * 240, 20 + static_cast<unsigned>(connection)));
+    EXPECT_EQ(nextOutputLine(seen), "Recording to " + expectedFiles[connection]);
+    ASSERT_EQ(waitForDecodedFrames(expectedFiles[connection], 1, 20000), 1u);
+    sendKey(window, "key", "d");
+    EXPECT_EQ(nextOutputLine(seen), "Recorded 1 frames to " + expectedFiles[connection]);
+    ASSERT_EQ(waitForCaption(window, "Selected Com Port (1-8)", 10s), "Selected Com Port (1-8)");
+    const auto frames = decoded(expectedFiles[connection]);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(differencesFrom(frames[0], pictures[connection]), "");
+  }
+  sendKey(window, "key", "Escape");
+  expectExitStatus(0);
+  EXPECT_EQ(process->standardError(), "");
+}
+
 TEST_F(CaptureWindowTest, RecordingOnAFullDiskStopsWithOneLineKeepingItsFramesAndTheViewerDraws) {
   // The viewer under a file-size limit of 200 kB, the signal for going over it ignored, so that
   // writes past it fail as on a full disk.
