@@ -143,13 +143,21 @@ TEST_F(HeadlessCapture, RecordingHoldsExactlyTheWindowsPicturesWithTheirDelays) 
   const std::string file = folder / "known.gif";
   start({"--frames=4", "--record", file});
   const auto sequence = knownSequence();
-  // Pauses long against GIF's 10 ms ticks; the last frame's time runs to the recording's end.
-  const std::vector<std::chrono::milliseconds> pauses = {150ms, 420ms, 60ms};
+  // Each frame's end byte goes alone, once the program has had a pause (long against GIF's 10 ms
+  // ticks) to take the rest: the frame then arrives when the test sends that byte, however slowly
+  // a sanitizer build decodes. The last frame's time runs to the recording's end.
+  const std::vector<std::chrono::milliseconds> pauses = {150ms, 420ms, 60ms, 100ms};
   std::vector<std::chrono::steady_clock::time_point> sentAt;
   for (std::size_t i = 0; i < sequence.size(); ++i) {
-    if (i > 0) std::this_thread::sleep_for(pauses[i - 1]);
-    send(sequence[i]);
+    const SentFrame& frame = sequence[i];
+    auto bytes = wireFrame(frame.width, frame.height, frame.codes);
+    bytes.pop_back();
+    ASSERT_TRUE(device.send(bytes));
+    std::this_thread::sleep_for(pauses[i]);
+    ASSERT_TRUE(device.send({0xFF}));
     sentAt.push_back(std::chrono::steady_clock::now());
+    model.feed(frame.width, frame.height, frame.codes);
+    pictures.push_back(model.pixels);
   }
   EXPECT_EQ(exitStatus(), 0) << program->standardError();
   EXPECT_EQ(program->standardOutput(), "Recording to " + file + "\nRecorded 4 frames to " + file + "\n");
