@@ -67,8 +67,18 @@ class CaptureWindowTest : public WindowTest {
     return frames ? *frames : std::vector<DecodedFrame>{};
   }
 
-  // Lines of standard output before the capture's: the start-up listing of the port keys.
-  std::size_t listingLines() { return linesOf(process->standardOutput()).size(); }
+  // Lines of standard output before the capture's: the start-up listing of the port keys, whole
+  // once it has named the last key (every key has a device in these tests).
+  std::size_t listingLines() {
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+      const auto lines = linesOf(process->standardOutput());
+      if (std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("key 8: ", 0) == 0; }) ||
+          std::chrono::steady_clock::now() > until)
+        return lines.size();
+      std::this_thread::sleep_for(10ms);
+    }
+  }
 
   PtyDevice device;
   ScratchFolder folder;
