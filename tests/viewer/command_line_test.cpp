@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HelpText, ListsEveryOptionOfTheTableWithItsValueAndHelp) {
   const std::string help = helpText();
   EXPECT_EQ(help.rfind("Usage: morqa-capture [OPTION]...\n", 0), 0u) << help;
-  for (const OptionSpec& option : optionTable()) {
+  for (const OptionEntry& option : optionTable()) {
     std::string left = std::string(option.name);
     if (!option.valueName.empty()) left += " " + std::string(option.valueName);
     const std::size_t at = help.find("\n  " + left + " ");
