@@ -73,7 +73,8 @@ constexpr OptionEntry options[] = {
      storeName<&ViewerOptions::recordPath>},
     {"--force", "", "let --record replace a file that already exists", storeFlag<&ViewerOptions::force>},
     {"--no-window", "", "capture without a window or display, from --port", storeFlag<&ViewerOptions::noWindow>},
-    {"--frames", "N", "with --no-window: exit after N whole frames", storeNumber<&ViewerOptions::frameLimit, 1, mostFrames>},
+    {"--frames", "N", "with --no-window: exit after N whole frames",
+     storeNumber<&ViewerOptions::frameLimit, 1, mostFrames>},
     {"--png-dir", "DIR", "with --no-window: write every frame as a PNG into DIR", storeName<&ViewerOptions::pngDir>},
 };
 

@@ -11,7 +11,7 @@
 #include "picture_files.h"
 #include "pty_device.h"
 #include "screen_model.h"
-#include "tests/support/wire_frame.h"
+#include "tools/wire_frame.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ std::string differencesFrom(const DecodedFrame& frame, const std::vector<std::ui
     if (frame.pixels[i] != expected[i] && wrong++ == 0) first = i;
   if (wrong == 0) return "";
   char detail[160];
-  std::snprintf(detail, sizeof detail, "%zu pixels differ; first at %zu,%zu: 0x%06X instead of 0x%06X", wrong, first % 320,
-                first / 320, frame.pixels[first], expected[first]);
+  std::snprintf(detail, sizeof detail, "%zu pixels differ; first at %zu,%zu: 0x%06X instead of 0x%06X", wrong,
+                first % 320, first / 320, frame.pixels[first], expected[first]);
   return detail;
 }
 
@@ -131,11 +131,13 @@ TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWr
   // The recorder and the PNG writer each have their own thread: their lines may interleave.
   std::vector<std::string> lines = linesOf(program->standardOutput());
   ASSERT_EQ(lines.size(), 3u) << program->standardOutput();
-  const auto png = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(".png"); });
+  const auto png =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(".png"); });
   ASSERT_NE(png, lines.end());
   expectFramesAre(decoded(*png), 1);
   lines.erase(png);
-  EXPECT_EQ(lines, (std::vector<std::string>{"Recording to " + folder / "run.gif", "Recorded 1 frames to " + folder / "run.gif"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Recording to " + folder / "run.gif",
+                                             "Recorded 1 frames to " + folder / "run.gif"}));
   expectFramesAre(decoded(folder / "run.gif"), 1);
 }
 
@@ -184,7 +186,8 @@ TEST_P(KilledRecording, ReadsAsTheWholeFramesBeforeTheKill) {
   const KillPoint& point = GetParam();
   const std::string file = folder / "killed.gif";
   start({"--record", file});
-  for (std::size_t i = 0; i < point.wholeFrames; ++i) send({160, 120, patternCodes(160 * 120, static_cast<unsigned>(i))});
+  for (std::size_t i = 0; i < point.wholeFrames; ++i)
+    send({160, 120, patternCodes(160 * 120, static_cast<unsigned>(i))});
   ASSERT_EQ(waitForDecodedFrames(file, point.wholeFrames, 20000), point.wholeFrames);
   if (point.partOfTheNext) {
     const auto bytes = wireFrame(160, 120, patternCodes(160 * 120, 99));
@@ -196,7 +199,8 @@ TEST_P(KilledRecording, ReadsAsTheWholeFramesBeforeTheKill) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KilledRecording,
-                         ::testing::Values(KillPoint{"AfterTheFirstFrame", 1, false}, KillPoint{"BetweenFrames", 3, false},
+                         ::testing::Values(KillPoint{"AfterTheFirstFrame", 1, false},
+                                           KillPoint{"BetweenFrames", 3, false},
                                            KillPoint{"InTheMiddleOfAFrame", 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -223,7 +227,8 @@ TEST_F(HeadlessCapture, KilledWhileFramesPourInReadsAsAWholePrefixOfThem) {
       for (const SentFrame& frame : frames)
         if (stop.load() || !line.send(wireFrame(frame.width, frame.height, frame.codes), 2s)) return;
     });
-    ASSERT_GE(waitForDecodedFrames(file, static_cast<std::size_t>(afterFrames), 20000), static_cast<std::size_t>(afterFrames));
+    ASSERT_GE(waitForDecodedFrames(file, static_cast<std::size_t>(afterFrames), 20000),
+              static_cast<std::size_t>(afterFrames));
     kill(recorder.pid(), SIGKILL);
     recorder.waitForExit(10s);
     // With the program gone nobody holds the line, so the device's sending fails at once.
@@ -252,7 +257,8 @@ TEST_F(HeadlessCapture, StopSignalBeforeTheFrameLimitIsNoSuccess) {
   start({"--frames=3", "--png-dir", folder.path()});
   send(knownSequence()[0]);
   const auto until = std::chrono::steady_clock::now() + 20s;
-  while (program->standardOutput().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  while (program->standardOutput().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
   kill(program->pid(), SIGINT);
   EXPECT_EQ(exitStatus(), 128 + SIGINT);
   EXPECT_EQ(program->standardError(), "morqa-capture: stopped after 1 of 3 frames\n");
