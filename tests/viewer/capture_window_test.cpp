@@ -22,13 +22,15 @@ std::string differencesFrom(const DecodedFrame& frame, const std::vector<std::ui
 // No port key may reach a real port; a sanitizer build must not add its summary to standard error.
 std::vector<std::string> viewerEnvironment() {
   std::vector<std::string> environment = portEnvironment({});
-  environment.push_back("LSAN_OPTIONS=print_suppressions=0");
+  environment.emplace_back("LSAN_OPTIONS=print_suppressions=0");
   return environment;
 }
 
 class CaptureWindowTest : public WindowTest {
  protected:
-  void startViewer(std::vector<std::string> arguments) { start(MORQA_CAPTURE_PATH, viewerEnvironment(), arguments); }
+  void startViewer(const std::vector<std::string>& arguments) {
+    start(MORQA_CAPTURE_PATH, viewerEnvironment(), arguments);
+  }
 
   void connectAtStart(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--port", device.path()});

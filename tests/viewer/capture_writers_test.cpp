@@ -79,7 +79,7 @@ TEST(GifRecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
   std::vector<CodePicture> pictures(frames);
   for (unsigned i = 0; i < frames; ++i) {
     // Sizes that vary, so that a dropped frame leaves a part of the picture no later one covers.
-    sizes.push_back({40 + (i * 37) % 280, 30 + (i * 53) % 210});
+    sizes.emplace_back(40 + (i * 37) % 280, 30 + (i * 53) % 210);
     const auto [width, height] = sizes.back();
     sent.push_back(noiseCodes(std::size_t{width} * height, i + 1));
     model.feed(width, height, sent.back());
