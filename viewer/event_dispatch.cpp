@@ -1,9 +1,16 @@
 #include "viewer/event_dispatch.h"
 
+#include "viewer/capture_session.h"
 #include "viewer/key_commands.h"
 #include "viewer/port_commands.h"
+#include "viewer/stop_signals.h"
 
 bool handlePendingEvents() {
+  if (stopSignalReceived()) {
+    // As the close request.
+    disconnectPort();
+    return false;
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     const ViewerCommand command = commandFor(event);
@@ -15,6 +22,12 @@ bool handlePendingEvents() {
         break;
       case ViewerCommand::Kind::DisconnectPort:
         disconnectPort();
+        break;
+      case ViewerCommand::Kind::Screenshot:
+        takeScreenshot();
+        break;
+      case ViewerCommand::Kind::ToggleRecording:
+        toggleRecording();
         break;
       case ViewerCommand::Kind::Exit:
       case ViewerCommand::Kind::CloseWindow:

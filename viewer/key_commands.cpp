@@ -7,6 +7,8 @@ ViewerCommand commandFor(const SDL_Event& event) {
   const SDLKey key = event.key.keysym.sym;
   if (key == SDLK_ESCAPE) return {Kind::Exit};
   if (key == SDLK_d) return {Kind::DisconnectPort};
+  if (key == screenshotKey) return {Kind::Screenshot};
+  if (key == recordKey) return {Kind::ToggleRecording};
   // Keypad digits have symbols of their own and fall through.
   if (key >= SDLK_1 && key <= SDLK_8) return {Kind::ConnectPort, key - SDLK_0};
   return {};

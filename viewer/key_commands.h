@@ -4,6 +4,10 @@
 
 #include "SDL.h"
 
+// The capture keys.
+inline constexpr SDLKey screenshotKey = SDLK_s;  // the window's picture as a PNG
+inline constexpr SDLKey recordKey = SDLK_r;      // starts or ends a GIF recording
+
 struct ViewerCommand {
   enum class Kind {
     None,
@@ -11,6 +15,8 @@ struct ViewerCommand {
     DisconnectPort,  // d
     Exit,            // Escape
     CloseWindow,     // the window's close request
+    Screenshot,      // screenshotKey
+    ToggleRecording, // recordKey
   };
   Kind kind = Kind::None;
   int port = 0;  // 1 to 8 for ConnectPort

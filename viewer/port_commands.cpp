@@ -7,6 +7,7 @@
 
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"
+#include "viewer/frame_fan_out.h"
 #include "viewer/window_handoff.h"
 
 namespace {
@@ -19,11 +20,19 @@ constexpr std::uint8_t eightDataBits = 8;
 std::unique_ptr<SerialLink> currentLink;
 
 // Both run on the link's worker, where no SDL call may be made: the main thread shows the caption.
-void showConnected() { handOffCaption(WindowCaption::Connected); }
-void showPortChoice() { handOffCaption(WindowCaption::SelectPort); }
+void showConnected() {
+  noteConnectionOpened();
+  handOffCaption(WindowCaption::Connected);
+}
+// The connection's recordings end with it.
+void showPortChoice() {
+  noteConnectionClosed();
+  handOffCaption(WindowCaption::SelectPort);
+}
 
 void reportOpenFailure(const char* name, const LinkFailure& failure) {
-  if (failure.device.empty())
+  // A device path given as the name is said once.
+  if (failure.device.empty() || failure.device == name)
     std::fprintf(stderr, "%s: %s\n", name, failure.reason.c_str());
   else
     std::fprintf(stderr, "%s (%s): %s\n", name, failure.device.c_str(), failure.reason.c_str());
@@ -32,19 +41,24 @@ void reportOpenFailure(const char* name, const LinkFailure& failure) {
 }  // namespace
 
 void connectPort(int port) {
+  char name[] = "COM0";
+  name[3] = static_cast<char>(name[3] + std::min(port, highestPort));
+  connectPortNamed(name);
+}
+
+bool connectPortNamed(const std::string& name) {
   disconnectPort();
 
   currentLink.reset(new (std::nothrow) SerialLink);
-  if (!currentLink) return;
+  if (!currentLink) return false;
   currentLink->setBytesHandler(decodeBytes);
   currentLink->setOpenedHandler(showConnected);
   currentLink->setClosedHandler(showPortChoice);
 
-  char name[] = "COM0";
-  name[3] = static_cast<char>(name[3] + std::min(port, highestPort));
   // A failed link stays current, its port closed, until the next command releases it.
-  if (currentLink->open(name, lineBaudRate, noParity, eightDataBits) != LinkOpenResult::Ok)
-    reportOpenFailure(name, currentLink->lastFailure());
+  if (currentLink->open(name.c_str(), lineBaudRate, noParity, eightDataBits) == LinkOpenResult::Ok) return true;
+  reportOpenFailure(name.c_str(), currentLink->lastFailure());
+  return false;
 }
 
 void disconnectPort() {

@@ -34,13 +34,14 @@ class WindowTest : public ::testing::Test {
   }
 
   // Starts the program on the test display and waits for its window.
-  void start(const std::string& program, std::vector<std::string> environment = {}) {
+  void start(const std::string& program, std::vector<std::string> environment = {},
+             const std::vector<std::string>& arguments = {}) {
     environment.insert(environment.end(), {"DISPLAY=" + testDisplay(), "SDL_VIDEODRIVER", "SDL_WINDOWID"});
     std::optional<XWindowId> found;
     // The test X server now and then drops a new connection at once, and the program then rightly
     // finds no display; that says nothing of the program, so it is started again.
     for (int attempt = 0; attempt < 3 && !found; ++attempt) {
-      process = std::make_unique<ChildProcess>(program, environment);
+      process = std::make_unique<ChildProcess>(program, environment, arguments);
       found = windowOrExit();
       if (!found && !droppedByTheServer()) break;
     }
