@@ -23,6 +23,7 @@ test: build
 test-windows:
 	@bash scripts/install-deps.sh scripts/deps-windows.txt
 	JOBS=$(JOBS) bash scripts/windows/build-googletest.sh build-windows
+	JOBS=$(JOBS) bash scripts/windows/build-sdl.sh build-windows
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build build-windows -j $(JOBS)
 	bash scripts/windows/run-tests.sh build-windows
