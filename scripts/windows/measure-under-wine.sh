@@ -31,6 +31,13 @@ start_private_xvfb measure
 export MORQA_WINE_DISPLAY="$DISPLAY"
 wine_env "$windows_build/wine"
 wine_prepare
+# One Wine server for the whole run, kept out of the figures, as scripts/windows/run-tests.sh does.
+"$WINESERVER" -k 2>/dev/null || true
+"$WINESERVER" -w
+console_free_exec "$WINESERVER" -f -p >"$out/wineserver.log" 2>&1 &
+server=$!
+started+=("$server")
+console_free "$WINE64" cmd /c exit </dev/null >>"$out/wineserver.log" 2>&1
 
 window_of() {
   local pid=$1 window
@@ -44,6 +51,20 @@ window_of() {
 }
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# The viewer's process alone, and beside it the Wine server, which carries out part of every
+# Windows call (the serial reads among them) in its own process.
+measure_idle() {
+  local viewer_before server_before viewer_after server_after
+  viewer_before=$(cpu_ticks "$windows_viewer")
+  server_before=$(cpu_ticks "$server")
+  sleep 10
+  viewer_after=$(cpu_ticks "$windows_viewer")
+  server_after=$(cpu_ticks "$server")
+  echo "viewer process $windows_viewer: utime+stime $viewer_before -> $viewer_after ticks ($ticks_per_second per second) over 10 s:" \
+    "$(awk -v t=$((viewer_after - viewer_before)) -v hz="$ticks_per_second" 'BEGIN {printf "%.2f%% of a core", 100 * t / hz / 10}')"
+  echo "Wine server $server: $server_before -> $server_after ticks"
+}
 
 # The simulator's pseudo-terminal, from the first line it prints.
 simulator_device() {
@@ -68,18 +89,32 @@ start_windows_viewer() {
   for _ in $(seq 300); do grep -q '^key 8:' "$out/windows-viewer.out" && break; sleep 0.1; done
 }
 
+SECONDS=0
 echo "== idle CPU of the Windows viewer under Wine, no port connected"
 start_windows_viewer
 sleep 2
 ticks_per_second=$(getconf CLK_TCK)
-before=$(cpu_ticks "$windows_viewer")
-sleep 10
-after=$(cpu_ticks "$windows_viewer")
-echo "process $windows_viewer: utime+stime $before -> $after ticks ($ticks_per_second per second) over 10 s:" \
-  "$(awk -v t=$((after - before)) -v hz="$ticks_per_second" 'BEGIN {printf "%.2f%% of a core", 100 * t / hz / 10}')"
+measure_idle
+
+echo "== idle CPU of the Windows viewer under Wine, connected to COM1, a device that sends nothing"
+# The device's end of a pseudo-terminal that stays quiet; its slave is what COM1 opens.
+/usr/bin/python3 -c 'import os, pty, time
+master, slave = pty.openpty()
+print(os.ttyname(slave), flush=True)
+time.sleep(600)' >"$out/quiet-device.out" &
+started+=("$!")
+for _ in $(seq 100); do [ -s "$out/quiet-device.out" ] && break; sleep 0.05; done
+ln -sfn "$(head -n 1 "$out/quiet-device.out")" "$WINE_DIR/ports/com1.new"
+mv -T "$WINE_DIR/ports/com1.new" "$WINE_DIR/ports/com1"
+xdotool key --window "$windows_window" 1
+for _ in $(seq 200); do [ "$(xdotool getwindowname "$windows_window")" = "Morqa Screen Capture - Conncted" ] && break; sleep 0.1; done
+echo "caption: $(xdotool getwindowname "$windows_window")"
+sleep 2
+measure_idle
 xdotool key --window "$windows_window" Escape
 wait "$windows_viewer" || true
 
+echo "($SECONDS s so far)"
 echo "== the palette chart, Linux viewer"
 "$linux_build/tools/morqa-sim" --pty --fast --scene chart >"$out/linux-sim.out" 2>&1 &
 started+=("$!")
@@ -97,13 +132,15 @@ previous=
 for _ in $(seq 120); do
   sleep 1
   xwd -silent -id "$linux_window" | /usr/bin/convert xwd:- png:"$out/linux-chart.png"
-  sum=$(md5sum <"$out/linux-chart.png")
+  # The pixels alone: a PNG carries the time it was written.
+  sum=$(/usr/bin/convert "$out/linux-chart.png" rgb:- | md5sum)
   [ "$sum" = "$previous" ] && [ "$(/usr/bin/convert "$out/linux-chart.png" -format '%[fx:maxima]' info:)" != 0 ] && break
   previous=$sum
 done
 xdotool key --window "$linux_window" Escape
 wait "$linux_viewer" || true
 
+echo "($SECONDS s so far)"
 echo "== the palette chart, Windows viewer under Wine (its client area cut out of Wine's frame)"
 "$linux_build/tools/morqa-sim" --pty --fast --scene chart >"$out/windows-sim.out" 2>&1 &
 started+=("$!")
@@ -126,6 +163,7 @@ echo "chart on screen after about $(($(date +%s) - start_time)) s"
 xdotool key --window "$windows_window" Escape
 wait "$windows_viewer" || true
 
+echo "($SECONDS s so far)"
 echo "== /usr/bin/compare -metric AE linux-chart.png windows-chart.png"
 /usr/bin/compare -metric AE "$out/linux-chart.png" "$out/windows-chart.png" "$out/chart-difference.png" 2>&1 || true
 echo
