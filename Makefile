@@ -19,12 +19,13 @@ run: build
 test: build
 	bash scripts/run-tests.sh $(BUILD)
 
-# The viewer and the link cross-built for 64-bit Windows with MinGW-w64, against SDL 1.2 built for
-# it from Debian's source package.
+# The viewer and the link cross-built for 64-bit Windows with MinGW-w64, against SDL 1.2, libpng
+# and giflib built for it from Debian's source packages.
 windows-build:
 	@bash scripts/install-deps.sh scripts/deps-windows.txt
 	JOBS=$(JOBS) bash scripts/windows/build-googletest.sh build-windows
 	JOBS=$(JOBS) bash scripts/windows/build-sdl.sh build-windows
+	JOBS=$(JOBS) bash scripts/windows/build-image-libs.sh build-windows
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build build-windows -j $(JOBS)
 

@@ -40,6 +40,13 @@ crlf "$sdl/COPYING-SDL.txt" "$stage/licences/SDL.txt"
 # What -static puts into the .exe: MinGW-w64's start-up code and winpthreads, and GCC's runtime.
 crlf /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licences/MinGW-w64.txt"
 crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licences/GCC-runtime.txt"
+# The static image libraries' texts go with the .exe once it holds them: each leaves its own
+# notice in the code it brings (libpng its version text, zlib its copyright, giflib the GIF89a
+# signature it writes).
+images="$build/image-libs/licences"
+grep -aq 'libpng version' "$program" && crlf "$images/libpng.txt" "$stage/licences/libpng.txt"
+grep -aq 'Copyright 1995-20[0-9][0-9] .*Adler' "$program" && crlf "$images/zlib.txt" "$stage/licences/zlib.txt"
+grep -aq 'GIF89a' "$program" && crlf "$images/giflib.txt" "$stage/licences/giflib.txt"
 
 zip_file="$dist/$name.zip"
 rm -f "$zip_file"
