@@ -166,18 +166,18 @@ TEST_P(DamagedFileTest, IsRefusedAndTheProgramGoesOn) {
   std::remove(gif.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Damages, DamagedFileTest,
-    ::testing::Values(Damage{"CutInHalf",
-                             [](std::vector<char> bytes) {
-                               bytes.resize(bytes.size() / 2);
-                               return bytes;
-                             }},
-                      Damage{"HeaderOverwritten",
-                             [](std::vector<char> bytes) {
-                               for (std::size_t i = 0; i < 8 && i < bytes.size(); ++i) bytes[i] = 'x';
-                               return bytes;
-                             }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedFileTest,
+                         ::testing::Values(Damage{"CutInHalf",
+                                                  [](std::vector<char> bytes) {
+                                                    bytes.resize(bytes.size() / 2);
+                                                    return bytes;
+                                                  }},
+                                           Damage{"HeaderOverwritten",
+                                                  [](std::vector<char> bytes) {
+                                                    for (std::size_t i = 0; i < 8 && i < bytes.size(); ++i)
+                                                      bytes[i] = 'x';
+                                                    return bytes;
+                                                  }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

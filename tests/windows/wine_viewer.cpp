@@ -58,7 +58,8 @@ void WineViewerTest::start() {
     while (!(found = waitForWindowOf(process->pid(), 200ms)) && !process->hasExited() &&
            std::chrono::steady_clock::now() < deadline) {
     }
-    if (!found && !(process->hasExited() && process->standardError().find("Couldn't create window") != std::string::npos))
+    if (!found &&
+        !(process->hasExited() && process->standardError().find("Couldn't create window") != std::string::npos))
       break;
   }
   ASSERT_TRUE(found) << "no window appeared; standard error: " << process->standardError();
@@ -104,7 +105,8 @@ std::string WineViewerTest::standardErrorOnceALineIsWritten() {
 }
 
 void WineViewerTest::expectStillRunning() {
-  EXPECT_FALSE(process->waitForExit(1s).has_value()) << "the program ended; standard error: " << process->standardError();
+  EXPECT_FALSE(process->waitForExit(1s).has_value())
+      << "the program ended; standard error: " << process->standardError();
 }
 
 void WineViewerTest::expectExitStatus(int expected) {

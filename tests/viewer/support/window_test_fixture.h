@@ -11,8 +11,8 @@
 
 #include "child_process.h"
 #include "stream/palette.h"
+#include "tools/wire_frame.h"
 #include "x_window.h"
-#include "tests/support/wire_frame.h"
 
 inline std::string noDevice(int key) { return "/nonexistent/morqa-test-COM" + std::to_string(key); }
 
