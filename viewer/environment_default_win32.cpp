@@ -1,6 +1,6 @@
-#include <cstdlib>
-
 #include "viewer/environment_default.h"
+
+#include <cstdlib>
 
 // _putenv_s also sets the process environment that SDL reads with GetEnvironmentVariable.
 void setEnvironmentDefault(const char* name, const char* value) {

@@ -1,9 +1,9 @@
+#include "viewer/main_thread_wakeup.h"
+
 #include <windows.h>
 
 #include <atomic>
 #include <cerrno>
-
-#include "viewer/main_thread_wakeup.h"
 
 namespace {
 
