@@ -1,8 +1,8 @@
 #include "viewer/capture_file.h"
 
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <atomic>
 #include <cerrno>
@@ -20,8 +20,8 @@ std::string systemMessage(DWORD code) {
   char text[256];
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                                 sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.' ||
-                        text[length - 1] == ' '))
+  while (length > 0 &&
+         (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.' || text[length - 1] == ' '))
     --length;
   if (length == 0) return "system error " + std::to_string(code);
   return std::string(text, length);
@@ -112,8 +112,13 @@ bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, s
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD written = 0;
-    if (!WriteFile(handle, bytes, want, &written, &at) || written == 0) {
-      error = systemMessage(written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError());
+    if (!WriteFile(handle, bytes, want, &written, &at)) {
+      error = systemMessage(GetLastError());
+      return false;
+    }
+    // Nothing written and no error: the disk has no room left, as pwrite's 0 means on Linux.
+    if (written == 0) {
+      error = systemMessage(ERROR_DISK_FULL);
       return false;
     }
     bytes += written;

@@ -61,8 +61,8 @@ extern "C" void onRaisedSignal(int signal) {
 }  // namespace
 
 void catchStopSignals() {
-  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread.handle, SYNCHRONIZE,
-                  FALSE, 0);
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread.handle, SYNCHRONIZE, FALSE,
+                  0);
   std::signal(SIGINT, onRaisedSignal);
   std::signal(SIGTERM, onRaisedSignal);
   // Last: the system calls the handler added last first, so this one comes before the C

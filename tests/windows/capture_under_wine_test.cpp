@@ -124,8 +124,8 @@ TEST_F(WineCaptureTest, ScreenshotKeyWritesTheWindowsPicturePixelForPixelAndNeve
 TEST_F(WineCaptureTest, HeadlessCaptureWritesEveryFrameAsAPngWithNoDisplayAndEnds) {
   const std::string shots = folder / "shots";
   ChildProcess headless(MORQA_WINE_RUN, {"MORQA_WINE_DISPLAY"},
-                        {MORQA_WINE_DIR, MORQA_CAPTURE_EXE, "--no-window", "--port", "1", "--frames", "2",
-                         "--png-dir", underWine(shots)});
+                        {MORQA_WINE_DIR, MORQA_CAPTURE_EXE, "--no-window", "--port", "1", "--frames", "2", "--png-dir",
+                         underWine(shots)});
   ASSERT_TRUE(device.waitUntilOpened(60s)) << headless.standardError();
   send(16, 8, 3);
   send(7, 3, 4);
@@ -149,9 +149,9 @@ TEST_F(WineCaptureTest, HeadlessCaptureWritesEveryFrameAsAPngWithNoDisplayAndEnd
 // which finishes the recording and reports the interrupt as a shell would (128 + SIGINT).
 TEST_F(WineCaptureTest, HeadlessRecordingInterruptedByControlCEndsWholeWithItsStatus) {
   const std::string file = folder / "cut.gif";
-  ChildProcess headless(MORQA_WINE_RUN, {"MORQA_WINE_DISPLAY"},
-                        {MORQA_WINE_DIR, MORQA_CAPTURE_EXE, "--no-window", "--port", "1", "--frames", "3", "--record",
-                         underWine(file)});
+  ChildProcess headless(
+      MORQA_WINE_RUN, {"MORQA_WINE_DISPLAY"},
+      {MORQA_WINE_DIR, MORQA_CAPTURE_EXE, "--no-window", "--port", "1", "--frames", "3", "--record", underWine(file)});
   ASSERT_TRUE(device.waitUntilOpened(60s)) << headless.standardError();
   send(16, 8, 7);
   ASSERT_EQ(waitForDecodedFrames(file, 1, 20000), 1u);
