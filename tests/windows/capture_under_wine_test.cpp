@@ -121,6 +121,41 @@ TEST_F(WineCaptureTest, ScreenshotKeyWritesTheWindowsPicturePixelForPixelAndNeve
   EXPECT_EQ(process->standardError(), "");
 }
 
+TEST_F(WineCaptureTest, UnwritableFolderGivesOneLineWithTheSystemsReasonAndTheViewerGoesOn) {
+  const std::string missing = underWine(folder / "gone/shots");
+  connectAtStart({"--capture-dir", missing});
+  send(16, 8, 8);
+  ASSERT_EQ(waitUntilWindowShows(model.pixels), "");
+  press("s");
+  const std::string error = standardErrorOnceALineIsWritten();
+  const std::string start = "Screenshot not saved: " + missing + ": ";
+  EXPECT_EQ(error.rfind(start, 0), 0u) << error;
+  EXPECT_GT(error.size(), start.size() + 2) << "the system's reason is missing";
+  EXPECT_EQ(error.find('\n'), error.size() - 1) << "not exactly one line: " << error;
+  send(5, 5, 9);
+  EXPECT_EQ(waitUntilWindowShows(model.pixels), "") << "the viewer stopped drawing";
+  press("Escape");
+  expectExitStatus(0);
+}
+
+// Killed while a frame's bytes are still coming: the file is whole, with the frames before it.
+TEST_F(WineCaptureTest, RecordingKilledInsideAFrameReadsAsTheWholeFramesBefore) {
+  const std::string file = folder / "killed.gif";
+  connectAtStart({"--record", underWine(file)});
+  send(16, 8, 10);
+  send(5, 5, 11);
+  ASSERT_EQ(waitForDecodedFrames(file, 2, 20000), 2u);
+  const auto half = wireFrame(16, 8, patternCodes(16 * 8, 12));
+  ASSERT_TRUE(device.send({half.begin(), half.begin() + static_cast<std::ptrdiff_t>(half.size() / 2)}));
+  std::this_thread::sleep_for(300ms);  // time for the half frame to reach the program
+  kill(process->pid(), SIGKILL);
+  ASSERT_TRUE(process->waitForExit(20s).has_value());
+  const auto frames = decoded(file);
+  ASSERT_EQ(frames.size(), 2u);
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
+}
+
 TEST_F(WineCaptureTest, HeadlessCaptureWritesEveryFrameAsAPngWithNoDisplayAndEnds) {
   const std::string shots = folder / "shots";
   ChildProcess headless(MORQA_WINE_RUN, {"MORQA_WINE_DISPLAY"},
