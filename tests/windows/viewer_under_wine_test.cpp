@@ -145,7 +145,8 @@ TEST_F(WinePortTest, DisconnectAbsentPortAndCloseRequest) {
   const std::string error = standardErrorOnceALineIsWritten();
   expectStillRunning();
   EXPECT_EQ(windowCaption(window), selectPort);
-  EXPECT_EQ(error.rfind("COM5 (COM5): ", 0), 0u) << error;
+  // The port's name is its device on Windows: said once.
+  EXPECT_EQ(error.rfind("COM5: ", 0), 0u) << error;
   EXPECT_EQ(error.find('\n'), error.size() - 1) << "not exactly one line: " << error;
 
   // The port was given back: the same key opens it again, and the close request ends it all.

@@ -39,7 +39,7 @@ class WineViewerTest : public ::testing::Test {
   void SetUp() override;
 
   // Starts the viewer on the test display and waits for its window.
-  void start();
+  void start(const std::vector<std::string>& arguments = {});
   // Starts it with no display at all.
   void startWithoutDisplay();
 

@@ -1,0 +1,112 @@
+// The capture's file calls on the system the suite is built for (under Wine for Windows), in a
+// scratch folder: names already taken by files the program did not write are never reused.
+#include "viewer/capture_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentsOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::size_t entriesIn(const std::string& folder) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+class CaptureFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    fs::path path = fs::temp_directory_path() / ("morqa-capture-file-test-" + std::to_string(random()));
+    ASSERT_TRUE(fs::create_directory(path)) << path;
+    folder = path.string();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+  std::string at(const std::string& name) const { return pathIn(folder, name); }
+
+  std::string folder;
+};
+
+TEST_F(CaptureFileTest, PublishingPassesOverFilesOthersWroteAndLeavesThemAsTheyWere) {
+  writeFile(at("morqa-20260101-120000-000.png"), "theirs");
+  writeFile(at("morqa-20260101-120000-000-2.png"), "theirs too");
+  std::string chosen, error;
+  {
+    PendingFile file;
+    ASSERT_TRUE(file.create(folder, error)) << error;
+    ASSERT_TRUE(file.write("ours", 4, error)) << error;
+    ASSERT_TRUE(file.publish(at("morqa-20260101-120000-000"), ".png", chosen, error)) << error;
+  }
+  EXPECT_EQ(chosen, at("morqa-20260101-120000-000-3.png"));
+  EXPECT_EQ(contentsOf(chosen), "ours");
+  EXPECT_EQ(contentsOf(at("morqa-20260101-120000-000.png")), "theirs");
+  EXPECT_EQ(contentsOf(at("morqa-20260101-120000-000-2.png")), "theirs too");
+  EXPECT_EQ(entriesIn(folder), 3u) << "the temporary file was left behind";
+}
+
+TEST_F(CaptureFileTest, AFileNeverPublishedLeavesNothingAndAMissingFolderIsAReason) {
+  std::string error;
+  {
+    PendingFile file;
+    ASSERT_TRUE(file.create(folder, error)) << error;
+    ASSERT_TRUE(file.write("half", 4, error)) << error;
+    EXPECT_EQ(entriesIn(folder), 1u);
+  }
+  EXPECT_EQ(entriesIn(folder), 0u);
+
+  const std::string missing = at("missing");
+  PendingFile file;
+  EXPECT_FALSE(file.create(missing, error));
+  EXPECT_EQ(error.rfind(missing + ": ", 0), 0u) << error;
+  EXPECT_GT(error.size(), missing.size() + 2) << "the system's reason is missing";
+}
+
+TEST_F(CaptureFileTest, NewFilesSkipTakenNamesAndAreWrittenAtOffsetsAndCut) {
+  const std::string taken = at("run.gif");
+  writeFile(taken, "keep me");
+  std::string chosen, error;
+  EXPECT_EQ(createFile(taken, false, error), -1);
+  EXPECT_EQ(error.rfind(taken + ": ", 0), 0u) << error;
+
+  const int fd = createFirstFreeFile(at("run"), ".gif", chosen, error);
+  ASSERT_GE(fd, 0) << error;
+  EXPECT_EQ(chosen, at("run-2.gif"));
+  ASSERT_TRUE(writeAt(fd, 0, "abcdef", 6, error)) << error;
+  ASSERT_TRUE(writeAt(fd, 2, "XY", 2, error)) << error;
+  ASSERT_TRUE(writeAt(fd, 6, "gh", 2, error)) << error;
+  truncateTo(fd, 7);
+  ASSERT_TRUE(closeFile(fd, error)) << error;
+  EXPECT_EQ(contentsOf(chosen), "abXYefg");
+  EXPECT_EQ(contentsOf(taken), "keep me");
+  EXPECT_TRUE(fileExists(chosen));
+  EXPECT_FALSE(fileExists(at("run-3.gif")));
+}
+
+TEST_F(CaptureFileTest, FoldersAreMadeOnceAndNeverUnderAMissingParent) {
+  std::string error;
+  const std::string shots = at("shots");
+  ASSERT_TRUE(makeFolder(shots, error)) << error;
+  EXPECT_TRUE(fs::is_directory(shots));
+  EXPECT_TRUE(makeFolder(shots, error)) << "a folder that is there already is fine: " << error;
+
+  const std::string deeper = pathIn(at("missing"), "shots");
+  EXPECT_FALSE(makeFolder(deeper, error));
+  EXPECT_EQ(error.rfind(deeper + ": ", 0), 0u) << error;
+  EXPECT_FALSE(fs::exists(at("missing")));
+}
+
+}  // namespace

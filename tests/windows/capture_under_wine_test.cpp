@@ -1,0 +1,251 @@
+// The capture of the Windows viewer under Wine: its files are written through Windows' own calls
+// into a folder of this machine (Wine's drive Z: is the root), and read back here by Pillow.
+#include <signal.h>
+
+#include <thread>
+
+#include "picture_files.h"
+#include "pty_device.h"
+#include "screen_model.h"
+#include "window_test_fixture.h"
+#include "wine_viewer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string connected = "Morqa Screen Capture - Conncted";
+
+// The program's name for a path of this machine, and back.
+std::string underWine(const std::string& path) { return "Z:" + path; }
+std::string fromWine(const std::string& path) { return path.rfind("Z:", 0) == 0 ? path.substr(2) : path; }
+
+// The lines of a text, without the CR the Windows C runtime ends each with.
+std::vector<std::string> windowsLinesOf(const std::string& text) {
+  std::vector<std::string> lines = linesOf(text);
+  for (auto& line : lines)
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  return lines;
+}
+
+std::string differencesFrom(const DecodedFrame& frame, const std::vector<std::uint32_t>& expected) {
+  return differences(Screenshot{frame.width, frame.height, frame.pixels}, expected);
+}
+
+std::vector<DecodedFrame> decoded(const std::string& path) {
+  std::string error;
+  auto frames = decodePictures(path, error);
+  EXPECT_TRUE(frames) << error;
+  return frames ? *frames : std::vector<DecodedFrame>{};
+}
+
+// The next whole line of `output()` after the `seen` lines there were.
+template <typename Output>
+std::string nextLine(Output output, std::size_t& seen) {
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  for (;;) {
+    const std::string text = output();
+    const auto lines = windowsLinesOf(text);
+    const bool whole = !text.empty() && text.back() == '\n';
+    if (lines.size() > seen && (whole || lines.size() > seen + 1)) return lines[seen++];
+    if (std::chrono::steady_clock::now() > until) return "<no line after " + std::to_string(seen) + ">";
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+// Frames of a few dozen codes: Wine's serial layer moves about 4 kB/s.
+class WineCaptureTest : public WineViewerTest {
+ protected:
+  void send(unsigned width, unsigned height, unsigned seed) {
+    const auto codes = patternCodes(std::size_t{width} * height, seed);
+    ASSERT_TRUE(device.send(wireFrame(width, height, codes)));
+    model.feed(width, height, codes);
+    pictures.push_back(model.pixels);
+  }
+
+  void connectAtStart(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--port", "1"});
+    start(arguments);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(captionOnceItIs(connected), connected);
+    ASSERT_TRUE(device.waitUntilOpened(10s));
+  }
+
+  std::string nextOutputLine(std::size_t& seen) {
+    return nextLine([&] { return process->standardOutput(); }, seen);
+  }
+
+  // Lines of standard output before the capture's: the port listing, once it names the last key.
+  std::size_t listingLines() {
+    std::size_t seen = 0;
+    for (int key = 1; key <= 8; ++key) nextOutputLine(seen);
+    return seen;
+  }
+
+  PtyDevice device;
+  WinePort port{1, device.path()};
+  ScratchFolder folder;
+  ScreenModel model;
+  std::vector<std::vector<std::uint32_t>> pictures;
+};
+
+TEST_F(WineCaptureTest, ScreenshotKeyWritesTheWindowsPicturePixelForPixelAndNeverOverwrites) {
+  connectAtStart({"--capture-dir", underWine(folder.path())});
+  std::size_t seen = listingLines();
+  send(16, 8, 1);
+  send(5, 5, 2);
+  ASSERT_EQ(waitUntilWindowShows(model.pixels), "");
+
+  press("s");
+  const std::string first = nextOutputLine(seen);
+  EXPECT_EQ(first.rfind(underWine(folder / "morqa-"), 0), 0u) << first;
+  EXPECT_EQ(first.substr(first.size() - 4), ".png");
+  const auto shot = decoded(fromWine(first));
+  ASSERT_EQ(shot.size(), 1u);
+  EXPECT_EQ(differencesFrom(shot[0], model.pixels), "");
+  EXPECT_EQ(differences(clientAreaOf(screenshotOf(window)), shot[0].pixels), "")
+      << "the PNG is not what the window shows";
+
+  press("s");
+  const std::string second = nextOutputLine(seen);
+  EXPECT_NE(second, first);
+  for (const std::string& path : {first, second}) {
+    const auto frames = decoded(fromWine(path));
+    ASSERT_EQ(frames.size(), 1u) << path;
+    EXPECT_EQ(differencesFrom(frames[0], model.pixels), "") << path;
+  }
+  EXPECT_EQ(namesIn(folder.path()).size(), 2u) << "a temporary file was left behind";
+
+  press("Escape");
+  expectExitStatus(0);
+  EXPECT_EQ(process->standardError(), "");
+}
+
+TEST_F(WineCaptureTest, UnwritableFolderGivesOneLineWithTheSystemsReasonAndTheViewerGoesOn) {
+  const std::string missing = underWine(folder / "gone/shots");
+  connectAtStart({"--capture-dir", missing});
+  send(16, 8, 8);
+  ASSERT_EQ(waitUntilWindowShows(model.pixels), "");
+  press("s");
+  const std::string error = standardErrorOnceALineIsWritten();
+  const std::string start = "Screenshot not saved: " + missing + ": ";
+  EXPECT_EQ(error.rfind(start, 0), 0u) << error;
+  EXPECT_GT(error.size(), start.size() + 2) << "the system's reason is missing";
+  EXPECT_EQ(error.find('\n'), error.size() - 1) << "not exactly one line: " << error;
+  send(5, 5, 9);
+  EXPECT_EQ(waitUntilWindowShows(model.pixels), "") << "the viewer stopped drawing";
+  press("Escape");
+  expectExitStatus(0);
+}
+
+// Killed while a frame's bytes are still coming: the file is whole, with the frames before it.
+TEST_F(WineCaptureTest, RecordingKilledInsideAFrameReadsAsTheWholeFramesBefore) {
+  const std::string file = folder / "killed.gif";
+  connectAtStart({"--record", underWine(file)});
+  send(16, 8, 10);
+  send(5, 5, 11);
+  ASSERT_EQ(waitForDecodedFrames(file, 2, 20000), 2u);
+  const auto half = wireFrame(16, 8, patternCodes(16 * 8, 12));
+  ASSERT_TRUE(device.send({half.begin(), half.begin() + static_cast<std::ptrdiff_t>(half.size() / 2)}));
+  std::this_thread::sleep_for(300ms);  // time for the half frame to reach the program
+  kill(process->pid(), SIGKILL);
+  ASSERT_TRUE(process->waitForExit(20s).has_value());
+  const auto frames = decoded(file);
+  ASSERT_EQ(frames.size(), 2u);
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
+}
+
+TEST_F(WineCaptureTest, HeadlessCaptureWritesEveryFrameAsAPngWithNoDisplayAndEnds) {
+  const std::string shots = folder / "shots";
+  ChildProcess headless(MORQA_WINE_RUN, {"MORQA_WINE_DISPLAY"},
+                        {MORQA_WINE_DIR, MORQA_CAPTURE_EXE, "--no-window", "--port", "1", "--frames", "2", "--png-dir",
+                         underWine(shots)});
+  ASSERT_TRUE(device.waitUntilOpened(60s)) << headless.standardError();
+  send(16, 8, 3);
+  send(7, 3, 4);
+  const auto status = headless.waitForExit(60s);
+  ASSERT_TRUE(status.has_value()) << "still running after two frames";
+  EXPECT_EQ(*status, 0) << headless.standardError();
+  EXPECT_EQ(headless.standardError(), "");
+
+  const auto lines = windowsLinesOf(headless.standardOutput());
+  ASSERT_EQ(lines.size(), 2u) << headless.standardOutput();
+  EXPECT_EQ(namesIn(shots).size(), 2u) << "a temporary file was left behind";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind(underWine(shots + "/morqa-"), 0), 0u) << lines[i];
+    const auto frames = decoded(fromWine(lines[i]));
+    ASSERT_EQ(frames.size(), 1u) << lines[i];
+    EXPECT_EQ(differencesFrom(frames[0], pictures[i]), "") << "frame " << i;
+  }
+}
+
+// Without a window SDL has no part in it: Ctrl+C reaches the program's own stop handling alone,
+// which finishes the recording and reports the interrupt as a shell would (128 + SIGINT).
+TEST_F(WineCaptureTest, HeadlessRecordingInterruptedByControlCEndsWholeWithItsStatus) {
+  const std::string file = folder / "cut.gif";
+  ChildProcess headless(
+      MORQA_WINE_RUN, {"MORQA_WINE_DISPLAY"},
+      {MORQA_WINE_DIR, MORQA_CAPTURE_EXE, "--no-window", "--port", "1", "--frames", "3", "--record", underWine(file)});
+  ASSERT_TRUE(device.waitUntilOpened(60s)) << headless.standardError();
+  send(16, 8, 7);
+  ASSERT_EQ(waitForDecodedFrames(file, 1, 20000), 1u);
+  kill(headless.pid(), SIGINT);
+  const auto status = headless.waitForExit(30s);
+  ASSERT_TRUE(status.has_value()) << "still running after Ctrl+C";
+  EXPECT_EQ(*status, 128 + SIGINT) << headless.standardError();
+  EXPECT_EQ(headless.standardError(), "morqa-capture: stopped after 1 of 3 frames\r\n");
+  EXPECT_EQ(windowsLinesOf(headless.standardOutput()),
+            (std::vector<std::string>{"Recording to " + underWine(file), "Recorded 1 frames to " + underWine(file)}));
+  const auto frames = decoded(file);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(differencesFrom(frames[0], pictures[0]), "");
+}
+
+// How the program is asked to end. Ctrl+C is what Wine makes of SIGINT for a Windows program; in
+// a window SDL's own handler may turn it into the close request first.
+enum class End { Escape, CloseRequest, ControlC };
+
+class WineRecordingTest : public WineCaptureTest, public ::testing::WithParamInterface<End> {};
+
+TEST_P(WineRecordingTest, RecordOptionGivesAGifOfExactlyTheFramesShown) {
+  const std::string file = folder / "run.gif";
+  connectAtStart({"--record", underWine(file)});
+  std::size_t seen = listingLines();
+  send(16, 8, 5);
+  send(5, 5, 6);
+  ASSERT_EQ(waitUntilWindowShows(model.pixels), "");
+  EXPECT_EQ(nextOutputLine(seen), "Recording to " + underWine(file));
+  // A whole GIF after every frame, while the program still runs.
+  ASSERT_EQ(waitForDecodedFrames(file, 2, 20000), 2u);
+
+  switch (GetParam()) {
+    case End::Escape:
+      press("Escape");
+      break;
+    case End::CloseRequest:
+      sendCloseRequest(window);
+      break;
+    case End::ControlC:
+      kill(process->pid(), SIGINT);
+      break;
+  }
+  EXPECT_EQ(nextOutputLine(seen), "Recorded 2 frames to " + underWine(file));
+  expectExitStatus(0);
+  EXPECT_TRUE(device.waitUntilHungUp(10s));
+  EXPECT_EQ(process->standardError(), "");
+  const auto frames = decoded(file);
+  ASSERT_EQ(frames.size(), 2u);
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
+}
+
+std::string endName(const ::testing::TestParamInfo<End>& info) {
+  static const char* const names[] = {"Escape", "CloseRequest", "ControlC"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WineRecordingTest, ::testing::Values(End::Escape, End::CloseRequest, End::ControlC),
+                         endName);
+
+}  // namespace
