@@ -5,10 +5,20 @@
 
 FrameStore frameStore{};
 ScreenDecoder screenDecoder{};
+LineCounts lineCounts;
 
 void clearFrameStore() {
   std::memset(frameStore.cells, 0, sizeof frameStore.cells);
   screenDecoder.pixelCount = 0;
+}
+
+void startConnection() {
+  screenDecoder.decoderPhase = DecoderPhase::Header;
+  screenDecoder.headerCount = 0;
+  screenDecoder.pixelCount = 0;
+  screenDecoder.firstFrameOfConnection = true;
+  for (std::atomic<std::uint64_t>* count : {&lineCounts.bytes, &lineCounts.frames, &lineCounts.framesNotWhole})
+    count->store(0, std::memory_order_relaxed);
 }
 
 namespace {
@@ -26,14 +36,25 @@ void takeHeaderByte(std::uint8_t b) {
   frameStore.width = static_cast<std::uint16_t>(std::min<unsigned>(width, frameMaxWidth));
   frameStore.height = static_cast<std::uint16_t>(std::min<unsigned>(height, frameMaxHeight));
   screenDecoder.frameCells = std::uint32_t{frameStore.width} * frameStore.height;
+  screenDecoder.headerCells = width * height;
+}
+
+void endFrame() {
+  const std::uint32_t codes = screenDecoder.pixelCount;
+  countOne(lineCounts.frames);
+  if (codes < screenDecoder.headerCells) countOne(lineCounts.framesNotWhole);
+  // A frame joined part-way has a header made of codes; it would draw a mixture.
+  const bool joinedPartWay = screenDecoder.firstFrameOfConnection && codes != screenDecoder.headerCells;
+  screenDecoder.firstFrameOfConnection = false;
+  // Drawn before the reset, so the drawing sees this frame's size.
+  if (!joinedPartWay) renderFrame();
+  screenDecoder.pixelCount = 0;
+  screenDecoder.decoderPhase = DecoderPhase::Header;
 }
 
 void takePixelByte(std::uint8_t b) {
   if (b == 0xFF) {
-    // Drawn before the reset, so the drawing sees this frame's size.
-    renderFrame();
-    screenDecoder.pixelCount = 0;
-    screenDecoder.decoderPhase = DecoderPhase::Header;
+    endFrame();
     return;
   }
   if (screenDecoder.pixelCount < screenDecoder.frameCells) frameStore.cells[screenDecoder.pixelCount] = b;
@@ -43,6 +64,7 @@ void takePixelByte(std::uint8_t b) {
 }  // namespace
 
 void decodeByte(std::uint8_t b) {
+  countOne(lineCounts.bytes);
   if (screenDecoder.decoderPhase == DecoderPhase::Header)
     takeHeaderByte(b);
   else

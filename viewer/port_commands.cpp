@@ -34,6 +34,8 @@ void reportOpenFailure(const char* name, const LinkFailure& failure) {
 void connectPort(int port) {
   disconnectPort();
 
+  // No worker feeds the decoder now: the last connection's half frame must not spoil this one's.
+  startConnection();
   currentLink.reset(new (std::nothrow) SerialLink);
   if (!currentLink) return;
   currentLink->setByteHandler(decodeByte);
