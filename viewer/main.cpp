@@ -1,15 +1,33 @@
 // SDL's start-up code calls main (on some systems under another name, which SDL.h arranges).
 #include <cstdio>
-#include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "SDL.h"
+#include "viewer/command_line.h"
 #include "viewer/port_listing.h"
 #include "viewer/program_version.h"
 #include "viewer/viewer.h"
 
+namespace {
+
+constexpr int badCommandLineStatus = 2;
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-  // The one argument the program answers; every other is ignored.
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const ParsedCommandLine parsed = parseCommandLine(args);
+  // Before any window: a script that got its options wrong learns it from the status alone.
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "%s\n", parsed.error.c_str());
+    return badCommandLineStatus;
+  }
+  if (parsed.options.showHelp) {
+    std::fputs(helpText().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.options.showVersion) {
     std::printf("%s %s\n", programName, programVersion);
     return 0;
   }

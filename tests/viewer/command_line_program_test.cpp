@@ -1,0 +1,48 @@
+// The program's answers to its command line, before it touches any display: with a video driver
+// that cannot start, reaching SDL would end it with status 1 and SDL's complaint instead.
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string> noVideo = {"DISPLAY", "SDL_VIDEODRIVER=nonexistent"};
+
+struct Answer {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string output;
+  std::string error;
+};
+
+class CommandLineAnswer : public ::testing::TestWithParam<Answer> {};
+
+TEST_P(CommandLineAnswer, ComesBeforeAnyWindow) {
+  const Answer& a = GetParam();
+  ChildProcess program(MORQA_CAPTURE_PATH, noVideo, a.args);
+  const auto status = program.waitForExit(20s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(*status, a.status);
+  if (a.output == "<help>")
+    EXPECT_EQ(program.standardOutput().rfind("Usage: morqa-capture [OPTION]...\n", 0), 0u) << program.standardOutput();
+  else
+    EXPECT_EQ(program.standardOutput(), a.output);
+  EXPECT_EQ(program.standardError(), a.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineAnswer,
+    ::testing::Values(
+        Answer{"Help", {"--help"}, 0, "<help>", ""},
+        Answer{"Version", {"--version"}, 0, "morqa-capture " MORQA_VERSION "\n", ""},
+        Answer{"UnknownOption", {"--port=2", "--verbose"}, 2, "",
+               "morqa-capture: unknown option '--verbose' (see morqa-capture --help)\n"},
+        Answer{"BadValue", {"--port", "12"}, 2, "",
+               "morqa-capture: --port takes a key number from 1 to 8 or a device path, not '12' (see morqa-capture "
+               "--help)\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "viewer/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+void PrintTo(const ViewerOptions& o, std::ostream* out) {
+  *out << "{help " << o.showHelp << ", version " << o.showVersion << ", port '" << o.port << "', capture-dir '"
+       << o.captureDir << "', record '" << o.recordPath << "', force " << o.force << ", no-window " << o.noWindow
+       << ", frames " << o.frameLimit << ", png-dir '" << o.pngDir << "'}";
+}
+
+namespace {
+
+ParsedCommandLine parse(const std::vector<std::string_view>& args) { return parseCommandLine(args); }
+
+ViewerOptions with(void (*change)(ViewerOptions&)) {
+  ViewerOptions options;
+  change(options);
+  return options;
+}
+
+struct GoodCase {
+  const char* name;
+  std::vector<std::string_view> args;
+  ViewerOptions expected;
+};
+
+class GoodCommandLine : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodCommandLine, GivesTheseOptions) {
+  const ParsedCommandLine parsed = parse(GetParam().args);
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GoodCommandLine,
+    ::testing::Values(
+        GoodCase{"Nothing", {}, {}},
+        GoodCase{"Help", {"--help"}, with([](ViewerOptions& o) { o.showHelp = true; })},
+        // Help is answered even beside options that would not go together.
+        GoodCase{"HelpBesideBadCombination", {"--frames", "2", "--help"},
+                 with([](ViewerOptions& o) { o.showHelp = true, o.frameLimit = 2; })},
+        GoodCase{"Version", {"--version"}, with([](ViewerOptions& o) { o.showVersion = true; })},
+        GoodCase{"PortKeyApart", {"--port", "3"}, with([](ViewerOptions& o) { o.port = "COM3"; })},
+        GoodCase{"PortKeyJoined", {"--port=8"}, with([](ViewerOptions& o) { o.port = "COM8"; })},
+        GoodCase{"PortKeyLeadingZero", {"--port=01"}, with([](ViewerOptions& o) { o.port = "COM1"; })},
+        GoodCase{"PortPath", {"--port", "/dev/ttyACM0"}, with([](ViewerOptions& o) { o.port = "/dev/ttyACM0"; })},
+        GoodCase{"PortRelativePath", {"--port=pty7"}, with([](ViewerOptions& o) { o.port = "pty7"; })},
+        GoodCase{"LastPortWins", {"--port=1", "--port", "2"}, with([](ViewerOptions& o) { o.port = "COM2"; })},
+        GoodCase{"CaptureDir", {"--capture-dir", "shots"}, with([](ViewerOptions& o) { o.captureDir = "shots"; })},
+        GoodCase{"RecordForced", {"--record=a b.gif", "--force"},
+                 with([](ViewerOptions& o) { o.recordPath = "a b.gif", o.force = true; })},
+        // A value that looks like an option is taken when it is joined to its name.
+        GoodCase{"RecordNamedLikeAnOption", {"--record=--force"},
+                 with([](ViewerOptions& o) { o.recordPath = "--force"; })},
+        GoodCase{"Headless",
+                 {"--no-window", "--port", "/dev/ttyACM0", "--frames", "1", "--png-dir", "shots/"},
+                 with([](ViewerOptions& o) {
+                   o.noWindow = true, o.port = "/dev/ttyACM0", o.frameLimit = 1, o.pngDir = "shots/";
+                 })},
+        GoodCase{"HeadlessMostFramesRecorded",
+                 {"--frames=1000000000", "--record", "x.gif", "--no-window", "--port=5"},
+                 with([](ViewerOptions& o) { o.frameLimit = 1000000000, o.recordPath = "x.gif", o.noWindow = true, o.port = "COM5"; })}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadCase {
+  const char* name;
+  std::vector<std::string_view> args;
+  std::string message;  // what stands between "morqa-capture: " and the hint
+};
+
+class BadCommandLine : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadCommandLine, GivesOneLineNamingItAndTheHint) {
+  const ParsedCommandLine parsed = parse(GetParam().args);
+  EXPECT_EQ(parsed.error, "morqa-capture: " + GetParam().message + " (see morqa-capture --help)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadCommandLine,
+    ::testing::Values(
+        BadCase{"Unknown", {"--zoom-in"}, "unknown option '--zoom-in'"},
+        BadCase{"UnknownWithValue", {"--colour=red"}, "unknown option '--colour'"},
+        BadCase{"ShortOption", {"-p", "3"}, "unexpected argument '-p'"},
+        BadCase{"Positional", {"/dev/ttyUSB0"}, "unexpected argument '/dev/ttyUSB0'"},
+        BadCase{"StopsAtFirst", {"--bogus", "--port=9"}, "unknown option '--bogus'"},
+        BadCase{"PortMissing", {"--port"}, "--port needs a value (N|PATH)"},
+        BadCase{"PortFollowedByOption", {"--port", "--force"}, "--port needs a value (N|PATH)"},
+        BadCase{"PortEmpty", {"--port="}, "--port needs a key number from 1 to 8 or a device path"},
+        BadCase{"PortZero", {"--port", "0"}, "--port takes a key number from 1 to 8 or a device path, not '0'"},
+        BadCase{"PortNine", {"--port=9"}, "--port takes a key number from 1 to 8 or a device path, not '9'"},
+        BadCase{"PortHuge", {"--port=99999999999999999999999"},
+                "--port takes a key number from 1 to 8 or a device path, not '99999999999999999999999'"},
+        BadCase{"FramesZero", {"--frames=0"}, "--frames takes a whole number of frames from 1 to 1000000000, not '0'"},
+        BadCase{"FramesNegative", {"--frames", "-1"},
+                "--frames takes a whole number of frames from 1 to 1000000000, not '-1'"},
+        BadCase{"FramesWord", {"--frames=ten"}, "--frames takes a whole number of frames from 1 to 1000000000, not 'ten'"},
+        BadCase{"FramesTrailing", {"--frames=3x"}, "--frames takes a whole number of frames from 1 to 1000000000, not '3x'"},
+        BadCase{"FramesTooMany", {"--frames=1000000001"},
+                "--frames takes a whole number of frames from 1 to 1000000000, not '1000000001'"},
+        BadCase{"RecordMissing", {"--record"}, "--record needs a value (FILE.gif)"},
+        BadCase{"RecordEmpty", {"--record="}, "--record needs a non-empty name"},
+        BadCase{"CaptureDirEmpty", {"--capture-dir="}, "--capture-dir needs a non-empty name"},
+        BadCase{"SwitchWithValue", {"--force=yes"}, "--force takes no value"},
+        BadCase{"HelpWithValue", {"--help=all"}, "--help takes no value"},
+        BadCase{"HeadlessWithoutPort", {"--no-window", "--frames=1"}, "--no-window needs --port"},
+        BadCase{"FramesInWindow", {"--port=1", "--frames=1"}, "--frames works only with --no-window"},
+        BadCase{"PngDirInWindow", {"--png-dir=shots"}, "--png-dir works only with --no-window"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HelpText, ListsEveryOptionOfTheTableWithItsValueAndHelp) {
+  const std::string help = helpText();
+  EXPECT_EQ(help.rfind("Usage: morqa-capture [OPTION]...\n", 0), 0u) << help;
+  for (const OptionSpec& option : optionTable()) {
+    std::string left = std::string(option.name);
+    if (!option.valueName.empty()) left += " " + std::string(option.valueName);
+    const std::size_t at = help.find("\n  " + left + " ");
+    ASSERT_NE(at, std::string::npos) << left << " is missing from:\n" << help;
+    const std::size_t lineEnd = help.find('\n', at + 1);
+    EXPECT_TRUE(help.substr(at, lineEnd - at).ends_with(option.help)) << left;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "viewer/command_line.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "viewer/program_version.h"
+
+namespace {
+
+constexpr int highestPortKey = 8;
+constexpr std::uint64_t mostFrames = 1'000'000'000;
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<std::uint64_t> wholeNumber(std::string_view text) {
+  std::uint64_t value = 0;
+  if (!allDigits(text)) return std::nullopt;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+OptionProblem storePort(ViewerOptions& options, std::string_view value) {
+  if (value.empty()) return "needs a key number from 1 to 8 or a device path";
+  if (allDigits(value)) {
+    // A number is a port key, resolved exactly as the key would be.
+    const auto key = wholeNumber(value);
+    if (!key || *key < 1 || *key > highestPortKey)
+      return "takes a key number from 1 to 8 or a device path, not '" + std::string(value) + "'";
+    options.port = "COM" + std::to_string(*key);
+  } else {
+    options.port = std::string(value);
+  }
+  return std::nullopt;
+}
+
+OptionProblem storeFrames(ViewerOptions& options, std::string_view value) {
+  const auto count = wholeNumber(value);
+  if (!count || *count < 1 || *count > mostFrames)
+    return "takes a whole number of frames from 1 to 1000000000, not '" + std::string(value) + "'";
+  options.frameLimit = *count;
+  return std::nullopt;
+}
+
+OptionProblem setFlag(bool& flag) {
+  flag = true;
+  return std::nullopt;
+}
+
+// For options whose value is a file or folder name: anything but nothing.
+OptionProblem storePath(std::string& field, std::string_view value) {
+  if (value.empty()) return "needs a non-empty name";
+  field = std::string(value);
+  return std::nullopt;
+}
+
+constexpr OptionSpec options[] = {
+    {"--help", "", "print this help and exit",
+     [](ViewerOptions& o, std::string_view) { return setFlag(o.showHelp); }},
+    {"--version", "", "print the program's name and version and exit",
+     [](ViewerOptions& o, std::string_view) { return setFlag(o.showVersion); }},
+    {"--port", "N|PATH", "connect at start to port key N (1 to 8) or to the device PATH", storePort},
+    {"--capture-dir", "DIR", "folder for screenshots (s) and recordings (r); default: the current one",
+     [](ViewerOptions& o, std::string_view v) { return storePath(o.captureDir, v); }},
+    {"--record", "FILE.gif", "record every frame of each connection to the animated GIF FILE.gif",
+     [](ViewerOptions& o, std::string_view v) { return storePath(o.recordPath, v); }},
+    {"--force", "", "let --record replace a file that already exists",
+     [](ViewerOptions& o, std::string_view) { return setFlag(o.force); }},
+    {"--no-window", "", "capture without a window or display, from --port",
+     [](ViewerOptions& o, std::string_view) { return setFlag(o.noWindow); }},
+    {"--frames", "N", "with --no-window: exit after N whole frames", storeFrames},
+    {"--png-dir", "DIR", "with --no-window: write every frame as a PNG into DIR",
+     [](ViewerOptions& o, std::string_view v) { return storePath(o.pngDir, v); }},
+};
+
+const OptionSpec* findOption(std::string_view name) {
+  for (const OptionSpec& option : options)
+    if (option.name == name) return &option;
+  return nullptr;
+}
+
+std::string failure(const std::string& what) {
+  return std::string(programName) + ": " + what + " (see " + programName + " --help)";
+}
+
+// Options that only mean something together.
+std::string combinationProblem(const ViewerOptions& o) {
+  if (o.noWindow && o.port.empty()) return failure("--no-window needs --port");
+  if (!o.noWindow && o.frameLimit != 0) return failure("--frames works only with --no-window");
+  if (!o.noWindow && !o.pngDir.empty()) return failure("--png-dir works only with --no-window");
+  return {};
+}
+
+}  // namespace
+
+std::span<const OptionSpec> optionTable() { return options; }
+
+ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
+  ParsedCommandLine parsed;
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    const std::string_view arg = args[at];
+    if (!arg.starts_with("--")) {
+      parsed.error = failure("unexpected argument '" + std::string(arg) + "'");
+      return parsed;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    const OptionSpec* option = findOption(name);
+    if (!option) {
+      parsed.error = failure("unknown option '" + std::string(name) + "'");
+      return parsed;
+    }
+    std::string_view value;
+    if (option->valueName.empty()) {
+      if (equals != std::string_view::npos) {
+        parsed.error = failure(std::string(name) + " takes no value");
+        return parsed;
+      }
+    } else if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (at + 1 < args.size() && !args[at + 1].starts_with("--")) {
+      value = args[++at];
+    } else {
+      // "--record --force" is a forgotten file name far more often than a file called "--force";
+      // such a name can still be given as --record=--force.
+      parsed.error = failure(std::string(name) + " needs a value (" + std::string(option->valueName) + ")");
+      return parsed;
+    }
+    if (const OptionProblem problem = option->store(parsed.options, value)) {
+      parsed.error = failure(std::string(name) + " " + *problem);
+      return parsed;
+    }
+  }
+  // Asking for help or the version is answered whatever else the line holds.
+  if (!parsed.options.showHelp && !parsed.options.showVersion) parsed.error = combinationProblem(parsed.options);
+  return parsed;
+}
+
+std::string helpText() {
+  std::string text = std::string("Usage: ") + programName + " [OPTION]...\n" +
+                     "Shows live the screen of a device on a serial port in a 320x240 window.\n"
+                     "Keys, acted on when released: 1 to 8 connect to port COM1 to COM8, d disconnects,\n"
+                     "s saves a screenshot, r starts or ends a recording, Escape quits.\n"
+                     "\n"
+                     "Options (--opt=value and --opt value both work):\n";
+  std::size_t widest = 0;
+  for (const OptionSpec& option : options)
+    widest = std::max(widest, option.name.size() + (option.valueName.empty() ? 0 : option.valueName.size() + 1));
+  for (const OptionSpec& option : options) {
+    std::string left = std::string(option.name);
+    if (!option.valueName.empty()) left += " " + std::string(option.valueName);
+    text += "  " + left + std::string(widest + 2 - left.size(), ' ') + std::string(option.help) + "\n";
+  }
+  text +=
+      "\n"
+      "Screenshots and key recordings are named morqa-YYYYMMDD-HHMMSS-mmm.png (.gif), local time;\n"
+      "no file is ever overwritten.\n"
+      "\n"
+      "Exit status: 0 on Escape, the window's close button, SIGINT or SIGTERM, or after --frames N\n"
+      "frames; 1 when the display or (with --no-window) the port cannot be opened; 2 for a bad\n"
+      "command line or a --record file that exists; 3 when, with --no-window, the device goes\n"
+      "away before --frames N frames (or at all, without --frames).\n";
+  return text;
+}

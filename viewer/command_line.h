@@ -1,0 +1,52 @@
+// The viewer's command line. Every option is one entry of a table (name, value, help line, and a
+// function that stores its value or says why the value is wrong); the parser, the --help text and
+// the man page all come from that table, so an option is added in one place. Both "--opt=value"
+// and "--opt value" work. Parsing is a pure function: it prints nothing and ends nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct ViewerOptions {
+  bool showHelp = false;
+  bool showVersion = false;
+  // The link name to connect to at start: "COM<n>" for a key number, otherwise a device path.
+  // Empty when no --port was given.
+  std::string port;
+  std::string captureDir;  // empty: the current directory
+  std::string recordPath;  // empty: no recording from the start
+  bool force = false;      // --record may replace an existing file
+  bool noWindow = false;
+  std::uint64_t frameLimit = 0;  // 0: no limit
+  std::string pngDir;            // empty: no PNG per frame
+
+  bool operator==(const ViewerOptions&) const = default;
+};
+
+// Why a value is wrong (the text after "--name "), or nothing when it was stored.
+using OptionProblem = std::optional<std::string>;
+
+struct OptionSpec {
+  std::string_view name;       // "--port"
+  std::string_view valueName;  // "N|PATH"; empty for an option that takes no value
+  std::string_view help;       // one line for --help
+  OptionProblem (*store)(ViewerOptions& options, std::string_view value);
+};
+
+std::span<const OptionSpec> optionTable();
+
+// `error` is the one line (no newline) a user reads, naming the option and pointing to --help;
+// empty when the command line is good.
+struct ParsedCommandLine {
+  ViewerOptions options;
+  std::string error;
+};
+
+// args leaves out the program's name.
+ParsedCommandLine parseCommandLine(std::span<const std::string_view> args);
+
+// The --help text, generated from optionTable().
+std::string helpText();
