@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "viewer/program_version.h"
+#include "viewer/window_zoom.h"
 
 namespace {
 
@@ -44,6 +45,15 @@ OptionProblem storeFrames(ViewerOptions& options, std::string_view value) {
   return std::nullopt;
 }
 
+OptionProblem storeZoom(ViewerOptions& options, std::string_view value) {
+  const auto zoom = wholeNumber(value);
+  if (!zoom || *zoom < smallestZoom || *zoom > largestZoom)
+    return "takes a whole number from " + std::to_string(smallestZoom) + " to " + std::to_string(largestZoom) +
+           ", not '" + std::string(value) + "'";
+  options.zoom = static_cast<int>(*zoom);
+  return std::nullopt;
+}
+
 OptionProblem setFlag(bool& flag) {
   flag = true;
   return std::nullopt;
@@ -68,6 +78,9 @@ constexpr OptionSpec options[] = {
      [](ViewerOptions& o, std::string_view v) { return storePath(o.recordPath, v); }},
     {"--force", "", "let --record replace a file that already exists",
      [](ViewerOptions& o, std::string_view) { return setFlag(o.force); }},
+    {"--zoom", "N", "draw every device pixel as an N x N block, N from 1 to 6 (keys + and - change it)", storeZoom},
+    {"--no-reconnect", "", "stay disconnected when the device goes away instead of waiting for it",
+     [](ViewerOptions& o, std::string_view) { return setFlag(o.noReconnect); }},
     {"--no-window", "", "capture without a window or display, from --port",
      [](ViewerOptions& o, std::string_view) { return setFlag(o.noWindow); }},
     {"--frames", "N", "with --no-window: exit after N whole frames", storeFrames},
@@ -142,7 +155,8 @@ std::string helpText() {
   std::string text = std::string("Usage: ") + programName + " [OPTION]...\n" +
                      "Shows live the screen of a device on a serial port in a 320x240 window.\n"
                      "Keys, acted on when released: 1 to 8 connect to port COM1 to COM8, d disconnects,\n"
-                     "s saves a screenshot, r starts or ends a recording, Escape quits.\n"
+                     "s saves a screenshot, r starts or ends a recording, + and - zoom, i prints the\n"
+                     "connection's statistics, Escape quits.\n"
                      "\n"
                      "Options (--opt=value and --opt value both work):\n";
   std::size_t widest = 0;

@@ -2,6 +2,7 @@
 
 #include "viewer/key_commands.h"
 #include "viewer/port_commands.h"
+#include "viewer/window_zoom.h"
 
 bool handlePendingEvents() {
   SDL_Event event;
@@ -15,6 +16,15 @@ bool handlePendingEvents() {
         break;
       case ViewerCommand::Kind::DisconnectPort:
         disconnectPort();
+        break;
+      case ViewerCommand::Kind::ZoomIn:
+        changeWindowZoom(+1);
+        break;
+      case ViewerCommand::Kind::ZoomOut:
+        changeWindowZoom(-1);
+        break;
+      case ViewerCommand::Kind::ShowLineStatistics:
+        printLineStatistics();
         break;
       case ViewerCommand::Kind::Exit:
       case ViewerCommand::Kind::CloseWindow:

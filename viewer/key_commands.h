@@ -11,6 +11,9 @@ struct ViewerCommand {
     DisconnectPort,  // d
     Exit,            // Escape
     CloseWindow,     // the window's close request
+    ZoomIn,          // + or =
+    ZoomOut,         // -
+    ShowLineStatistics,  // i
   };
   Kind kind = Kind::None;
   int port = 0;  // 1 to 8 for ConnectPort

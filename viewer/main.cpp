@@ -5,6 +5,7 @@
 
 #include "SDL.h"
 #include "viewer/command_line.h"
+#include "viewer/port_commands.h"
 #include "viewer/port_listing.h"
 #include "viewer/program_version.h"
 #include "viewer/viewer.h"
@@ -31,7 +32,8 @@ int main(int argc, char* argv[]) {
     std::printf("%s %s\n", programName, programVersion);
     return 0;
   }
-  startViewer();
+  setAutomaticReconnect(!parsed.options.noReconnect);
+  startViewer(parsed.options.zoom);
   printPortChoices();
   return runEventLoop();
 }

@@ -1,15 +1,23 @@
 #include "viewer/port_commands.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"
+#include "viewer/device_watch.h"
+#include "viewer/line_statistics.h"
 #include "viewer/window_handoff.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr int highestPort = 8;
 constexpr std::int32_t lineBaudRate = 115200;
@@ -17,10 +25,28 @@ constexpr std::int32_t noParity = 0;
 constexpr std::uint8_t eightDataBits = 8;
 
 std::unique_ptr<SerialLink> currentLink;
+bool automaticReconnect = true;
+
+// The connection the current link serves, or served until its device went.
+struct Connection {
+  std::string portName;  // COM<n>, as the user chose it
+  // What the name resolved to when it was opened. A device that comes back is opened by this, not
+  // by its key again: once it has gone, the key may find another port.
+  std::string device;
+  Clock::time_point began;
+  bool running = false;  // the worker started and has not been joined since
+};
+Connection connection;
+
+// Set by the closed handler; the main thread learns from it that a worker has ended.
+std::atomic<bool> linkEnded{false};
 
 // Both run on the link's worker, where no SDL call may be made: the main thread shows the caption.
 void showConnected() { handOffCaption(WindowCaption::Connected); }
-void showPortChoice() { handOffCaption(WindowCaption::SelectPort); }
+void showPortChoice() {
+  linkEnded.store(true);
+  handOffCaption(WindowCaption::SelectPort);  // wakes the main thread
+}
 
 void reportOpenFailure(const char* name, const LinkFailure& failure) {
   if (failure.device.empty())
@@ -29,13 +55,58 @@ void reportOpenFailure(const char* name, const LinkFailure& failure) {
     std::fprintf(stderr, "%s (%s): %s\n", name, failure.device.c_str(), failure.reason.c_str());
 }
 
+// Standard output may be a file or a pipe: a user watching it must see each line when it happens.
+void printLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void printConnectionLine() {
+  const double seconds = std::chrono::duration<double>(Clock::now() - connection.began).count();
+  printLine(lineStatisticsText(connection.portName, lineTotals(), seconds));
+}
+
+// `name` is a port key's name or, for a device that came back, the device itself. No worker may
+// run: the decoder starts afresh for the new connection.
+bool openLink(const char* name) {
+  startConnection();
+  if (currentLink->open(name, lineBaudRate, noParity, eightDataBits) != LinkOpenResult::Ok) return false;
+  connection.began = Clock::now();
+  connection.running = true;
+  return true;
+}
+
+void waitForTheDevice() {
+  const LinkFailure& failure = currentLink->lastFailure();
+  const std::string why = failure.reason.empty() ? "the device has gone" : failure.reason;
+  if (!startDeviceWatch(connection.device)) {
+    std::fprintf(stderr, "%s (%s): %s; cannot wait for it to come back: %s\n", connection.portName.c_str(),
+                 connection.device.c_str(), why.c_str(), std::strerror(errno));
+    return;
+  }
+  printLine(connection.portName + " (" + connection.device + "): " + why + "; waiting for it to come back");
+}
+
+void linkEndedByItself() {
+  // The worker is on its exit path, which only hands the caption on: this wait is short.
+  currentLink->waitUntilFinished();
+  connection.running = false;
+  printConnectionLine();
+  if (automaticReconnect && !connection.device.empty()) waitForTheDevice();
+}
+
+void tryTheDeviceAgain() {
+  // Quietly: a device on its way back may not open at the first sign.
+  if (!openLink(connection.device.c_str())) return;
+  stopDeviceWatch();
+  printLine(connection.portName + " (" + connection.device + "): back, connected");
+}
+
 }  // namespace
 
 void connectPort(int port) {
   disconnectPort();
 
-  // No worker feeds the decoder now: the last connection's half frame must not spoil this one's.
-  startConnection();
   currentLink.reset(new (std::nothrow) SerialLink);
   if (!currentLink) return;
   currentLink->setByteHandler(decodeByte);
@@ -44,16 +115,35 @@ void connectPort(int port) {
 
   char name[] = "COM0";
   name[3] = static_cast<char>(name[3] + std::min(port, highestPort));
+  connection = Connection{name, {}, {}, false};
   // A failed link stays current, its port closed, until the next command releases it.
-  if (currentLink->open(name, lineBaudRate, noParity, eightDataBits) != LinkOpenResult::Ok)
+  if (!openLink(name)) {
     reportOpenFailure(name, currentLink->lastFailure());
+    return;
+  }
+  connection.device = currentLink->lastFailure().device;
 }
 
 void disconnectPort() {
+  stopDeviceWatch();
   if (!currentLink) return;
   currentLink->stop();
   // The worker's exit path still uses the link; its closed handler only hands the caption on, so
   // waiting here on the main thread cannot hold it up.
   currentLink->waitUntilFinished();
+  linkEnded.store(false);
+  if (connection.running) printConnectionLine();
+  connection.running = false;
   currentLink.reset();
+}
+
+void setAutomaticReconnect(bool on) { automaticReconnect = on; }
+
+void attendToLink() {
+  if (linkEnded.exchange(false) && currentLink && connection.running) linkEndedByItself();
+  if (deviceWatchRunning() && takeDeviceSign() && currentLink) tryTheDeviceAgain();
+}
+
+void printLineStatistics() {
+  if (connection.running) printConnectionLine();
 }
