@@ -27,6 +27,7 @@ run "$bench/morqa-bench-pipe"
 run "$bench/morqa-bench-screen-latency" "$capture" "$bench/libmorqa_update_rect_probe.so"
 run "$bench/morqa-bench-idle-cost" "$capture"
 run "$bench/morqa-bench-memory-use" "$capture"
+run "$bench/morqa-bench-reconnect-time" "$capture"
 
 echo
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, Linux $(uname -r); load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,5 +1,5 @@
-// What both device watches share: the sign flag the main thread takes, and the pacing that keeps
-// signs at least 250 ms apart across watches.
+// What both device watches share: the sign flag the main thread takes, and the pacing that keeps a
+// watch's first sign at least 250 ms after the last sign of any watch.
 #pragma once
 
 #include <atomic>
@@ -7,7 +7,7 @@
 
 inline constexpr std::chrono::milliseconds leastTimeBetweenSigns{250};
 
-// How long the watcher must hold back its next sign; zero when it may give one now.
+// How long the watcher must hold back its first sign; zero when it may give it now.
 std::chrono::milliseconds timeBeforeNextSign();
 
 // Watcher thread: sets the flag, notes the time and wakes the main thread.

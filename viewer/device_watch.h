@@ -3,9 +3,10 @@
 // device may be back, sets a flag and wakes the main thread, which then tries to open it; the
 // watcher never waits for the main thread. On Linux a sign is any change in the folder that holds
 // the device (inotify, so waiting costs no CPU); on Windows, which tells nothing of the kind, one
-// comes every 500 ms. The first sign comes as soon as the watch starts, for a device that came
-// back before it did. Signs come at most every 250 ms, so a device that opens and fails at once
-// cannot make the viewer spin. device_watch_linux.cpp, device_watch_win32.cpp. Main thread only.
+// comes every 500 ms. A first sign comes when the watch starts, for a device that came back before
+// it did, but no sooner than 250 ms after the sign before it: a device that opens and fails at
+// once then costs one try every 250 ms instead of a spinning viewer.
+// device_watch_linux.cpp, device_watch_win32.cpp. Main thread only.
 #pragma once
 
 #include <string>

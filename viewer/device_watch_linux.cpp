@@ -68,14 +68,16 @@ void drainChanges() {
 }
 
 void watchUntilStopped(FolderWatch folderWatch) {
-  bool signDue = true;
+  // The first sign waits for its turn (see timeBeforeNextSign); a change in the folder is a sign
+  // at once.
+  bool firstSignDue = true;
   for (;;) {
     int waitMs = -1;
-    if (signDue) {
+    if (firstSignDue) {
       waitMs = static_cast<int>(timeBeforeNextSign().count());
       if (waitMs == 0) {
         giveDeviceSign();
-        signDue = false;
+        firstSignDue = false;
         waitMs = -1;
       }
     }
@@ -86,7 +88,8 @@ void watchUntilStopped(FolderWatch folderWatch) {
       drainChanges();
       // A folder that went or came on the way: without a watch the device could never be seen.
       if (!folderWatch.follow()) return;
-      signDue = true;
+      giveDeviceSign();
+      firstSignDue = false;
     }
   }
 }

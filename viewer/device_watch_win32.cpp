@@ -19,12 +19,11 @@ std::thread watcher;
 bool stoppedWithin(DWORD ms) { return WaitForSingleObject(stopEvent, ms) != WAIT_TIMEOUT; }
 
 void tryUntilStopped() {
-  for (;;) {
-    const auto hold = timeBeforeNextSign();
-    if (hold.count() > 0 && stoppedWithin(static_cast<DWORD>(hold.count()))) return;
+  const auto hold = timeBeforeNextSign();
+  if (hold.count() > 0 && stoppedWithin(static_cast<DWORD>(hold.count()))) return;
+  do {
     giveDeviceSign();
-    if (stoppedWithin(tryIntervalMs)) return;
-  }
+  } while (!stoppedWithin(tryIntervalMs));
 }
 
 }  // namespace
