@@ -1,10 +1,17 @@
 #include "viewer/event_dispatch.h"
 
+#include "viewer/capture_session.h"
 #include "viewer/key_commands.h"
 #include "viewer/port_commands.h"
+#include "viewer/stop_signals.h"
 #include "viewer/window_zoom.h"
 
 bool handlePendingEvents() {
+  if (stopSignalReceived()) {
+    // As the close request.
+    disconnectPort();
+    return false;
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     const ViewerCommand command = commandFor(event);
@@ -25,6 +32,12 @@ bool handlePendingEvents() {
         break;
       case ViewerCommand::Kind::ShowLineStatistics:
         printLineStatistics();
+        break;
+      case ViewerCommand::Kind::Screenshot:
+        takeScreenshot();
+        break;
+      case ViewerCommand::Kind::ToggleRecording:
+        toggleRecording();
         break;
       case ViewerCommand::Kind::Exit:
       case ViewerCommand::Kind::CloseWindow:

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "SDL.h"
+#include "viewer/capture_file.h"
+#include "viewer/capture_session.h"
 #include "viewer/command_line.h"
+#include "viewer/headless_capture.h"
 #include "viewer/port_commands.h"
 #include "viewer/port_listing.h"
 #include "viewer/program_version.h"
@@ -19,21 +22,33 @@ constexpr int badCommandLineStatus = 2;
 int main(int argc, char* argv[]) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const ParsedCommandLine parsed = parseCommandLine(args);
+  const ViewerOptions& options = parsed.options;
   // Before any window: a script that got its options wrong learns it from the status alone.
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "%s\n", parsed.error.c_str());
     return badCommandLineStatus;
   }
-  if (parsed.options.showHelp) {
+  if (options.showHelp) {
     std::fputs(helpText().c_str(), stdout);
     return 0;
   }
-  if (parsed.options.showVersion) {
+  if (options.showVersion) {
     std::printf("%s %s\n", programName, programVersion);
     return 0;
   }
-  setAutomaticReconnect(!parsed.options.noReconnect);
-  startViewer(parsed.options.zoom);
+  if (!options.recordPath.empty() && !options.force && fileExists(options.recordPath)) {
+    std::fprintf(stderr, "%s: %s already exists (give --force to replace it)\n", programName, options.recordPath.c_str());
+    return badCommandLineStatus;
+  }
+  if (options.noWindow) return runHeadlessCapture(options);
+
+  setAutomaticReconnect(!options.noReconnect);
+  startViewer(options.zoom);
   printPortChoices();
-  return runEventLoop();
+  startCapture(options);
+  // As if the key had been released.
+  if (!options.port.empty()) connectPortNamed(options.port);
+  const int status = runEventLoop();
+  finishCapture();
+  return status;
 }

@@ -12,6 +12,7 @@
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"
 #include "viewer/device_watch.h"
+#include "viewer/frame_fan_out.h"
 #include "viewer/line_statistics.h"
 #include "viewer/window_handoff.h"
 
@@ -29,7 +30,7 @@ bool automaticReconnect = true;
 
 // The connection the current link serves, or served until its device went.
 struct Connection {
-  std::string portName;  // COM<n>, as the user chose it
+  std::string portName;  // COM<n> or a device path, as the user chose it
   // What the name resolved to when it was opened. A device that comes back is opened by this, not
   // by its key again: once it has gone, the key may find another port.
   std::string device;
@@ -42,14 +43,20 @@ Connection connection;
 std::atomic<bool> linkEnded{false};
 
 // Both run on the link's worker, where no SDL call may be made: the main thread shows the caption.
-void showConnected() { handOffCaption(WindowCaption::Connected); }
+void showConnected() {
+  noteConnectionOpened();
+  handOffCaption(WindowCaption::Connected);
+}
+// The connection's recordings end with it.
 void showPortChoice() {
+  noteConnectionClosed();
   linkEnded.store(true);
   handOffCaption(WindowCaption::SelectPort);  // wakes the main thread
 }
 
 void reportOpenFailure(const char* name, const LinkFailure& failure) {
-  if (failure.device.empty())
+  // A device path given as the name is said once.
+  if (failure.device.empty() || failure.device == name)
     std::fprintf(stderr, "%s: %s\n", name, failure.reason.c_str());
   else
     std::fprintf(stderr, "%s (%s): %s\n", name, failure.device.c_str(), failure.reason.c_str());
@@ -76,15 +83,21 @@ bool openLink(const char* name) {
   return true;
 }
 
+// "COM1 (/dev/ttyUSB0)", or the device alone when it was given as the name.
+std::string portLabel() {
+  if (connection.device.empty() || connection.device == connection.portName) return connection.portName;
+  return connection.portName + " (" + connection.device + ")";
+}
+
 void waitForTheDevice() {
   const LinkFailure& failure = currentLink->lastFailure();
   const std::string why = failure.reason.empty() ? "the device has gone" : failure.reason;
   if (!startDeviceWatch(connection.device)) {
-    std::fprintf(stderr, "%s (%s): %s; cannot wait for it to come back: %s\n", connection.portName.c_str(),
-                 connection.device.c_str(), why.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: %s; cannot wait for it to come back: %s\n", portLabel().c_str(), why.c_str(),
+                 std::strerror(errno));
     return;
   }
-  printLine(connection.portName + " (" + connection.device + "): " + why + "; waiting for it to come back");
+  printLine(portLabel() + ": " + why + "; waiting for it to come back");
 }
 
 void linkEndedByItself() {
@@ -99,29 +112,34 @@ void tryTheDeviceAgain() {
   // Quietly: a device on its way back may not open at the first sign.
   if (!openLink(connection.device.c_str())) return;
   stopDeviceWatch();
-  printLine(connection.portName + " (" + connection.device + "): back, connected");
+  printLine(portLabel() + ": back, connected");
 }
 
 }  // namespace
 
 void connectPort(int port) {
+  char name[] = "COM0";
+  name[3] = static_cast<char>(name[3] + std::min(port, highestPort));
+  connectPortNamed(name);
+}
+
+bool connectPortNamed(const std::string& name) {
   disconnectPort();
 
   currentLink.reset(new (std::nothrow) SerialLink);
-  if (!currentLink) return;
+  if (!currentLink) return false;
   currentLink->setByteHandler(decodeByte);
   currentLink->setOpenedHandler(showConnected);
   currentLink->setClosedHandler(showPortChoice);
 
-  char name[] = "COM0";
-  name[3] = static_cast<char>(name[3] + std::min(port, highestPort));
   connection = Connection{name, {}, {}, false};
   // A failed link stays current, its port closed, until the next command releases it.
-  if (!openLink(name)) {
-    reportOpenFailure(name, currentLink->lastFailure());
-    return;
+  if (!openLink(name.c_str())) {
+    reportOpenFailure(name.c_str(), currentLink->lastFailure());
+    return false;
   }
   connection.device = currentLink->lastFailure().device;
+  return true;
 }
 
 void disconnectPort() {

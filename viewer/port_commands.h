@@ -5,10 +5,15 @@
 // then joins it.
 #pragma once
 
+#include <string>
+
 // Opens COM<port> (1 to 8; above 8 counts as 8), first ending any link there is (and any wait for
 // a device), so that two workers never feed the decoder at once. A port that cannot be opened
 // leaves the caption as it is and says why in one line on standard error.
 void connectPort(int port);
+
+// Opens the port key name "COM<n>" or a device path, the same way; false when it cannot be opened.
+bool connectPortNamed(const std::string& name);
 
 // Stops the link, waits for its worker to end and releases it, and ends any wait for a device;
 // nothing when there is neither. A connection that ran prints its statistics line.

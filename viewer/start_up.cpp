@@ -7,11 +7,13 @@
 #include "stream/screen_stream.h"
 #include "viewer/captions.h"
 #include "viewer/display_connection.h"
+#include "viewer/frame_fan_out.h"
 #include "viewer/main_thread_wakeup.h"
 #include "viewer/pixel_layout.h"
+#include "viewer/stop_signals.h"
 #include "viewer/video_driver_check.h"
 #include "viewer/viewer.h"
-#include "viewer/window_handoff.h"
+#include "viewer/window_handoff_sink.h"
 #include "viewer/window_presenter.h"
 #include "viewer/window_zoom.h"
 
@@ -53,7 +55,9 @@ void startViewer(int zoom) {
   clearFrameStore();
 
   setCanvasPalette(paletteForLayout(*screenSurface->format));
-  setCanvasSink(handOffFrame);
+  setCanvasSink(fanOutFrame);
+  attachSink(windowHandOffSink());
   if (!openMainThreadWakeUp(displayDescriptor()))
     failStartUp("Unable to start the viewer: cannot create its wake-up event: %s\n", std::strerror(errno));
+  catchStopSignals();
 }

@@ -1,0 +1,274 @@
+// The capture keys and the recording in the real viewer's window on the test X server, with a
+// pseudo-terminal as the device and the files read back by Pillow.
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
+
+#include "picture_files.h"
+#include "pty_device.h"
+#include "screen_model.h"
+#include "window_test_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string differencesFrom(const DecodedFrame& frame, const std::vector<std::uint32_t>& expected) {
+  Screenshot asShot{frame.width, frame.height, frame.pixels};
+  return differences(asShot, expected);
+}
+
+class CaptureWindowTest : public WindowTest {
+ protected:
+  void startViewer(std::vector<std::string> arguments, const std::string& program = MORQA_CAPTURE_PATH) {
+    start(program, portEnvironment({}), arguments);
+  }
+
+  void connectAtStart(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--port", device.path()});
+    startViewer(arguments);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
+  }
+
+  void send(unsigned width, unsigned height, const std::vector<std::uint8_t>& codes) {
+    ASSERT_TRUE(device.send(wireFrame(width, height, codes)));
+    model.feed(width, height, codes);
+    pictures.push_back(model.pixels);
+  }
+
+  void expectWindowShowsTheModel() {
+    const auto shot = waitForScreenshot(window, [&](const Screenshot& s) { return differences(s, model.pixels).empty(); }, 10s);
+    ASSERT_EQ(differences(shot, model.pixels), "");
+  }
+
+  // The next line of standard output after the `seen` lines there were, once it is whole.
+  std::string nextOutputLine(std::size_t& seen) {
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+      const auto lines = captureLinesOf(process->standardOutput());
+      const bool whole = !process->standardOutput().empty() && process->standardOutput().back() == '\n';
+      if (lines.size() > seen && (whole || lines.size() > seen + 1)) return lines[seen++];
+      if (std::chrono::steady_clock::now() > until) return "<no line after " + std::to_string(seen) + ">";
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+  std::vector<DecodedFrame> decoded(const std::string& path) {
+    std::string error;
+    auto frames = decodePictures(path, error);
+    EXPECT_TRUE(frames) << error;
+    return frames ? *frames : std::vector<DecodedFrame>{};
+  }
+
+  // Lines of standard output before the capture's: the start-up listing of the port keys.
+  std::size_t listingLines() { return captureLinesOf(process->standardOutput()).size(); }
+
+  PtyDevice device;
+  ScratchFolder folder;
+  ScreenModel model;
+  std::vector<std::vector<std::uint32_t>> pictures;
+};
+
+TEST_F(CaptureWindowTest, ScreenshotKeyWritesTheWindowsPicturePixelForPixel) {
+  connectAtStart({"--capture-dir", folder.path()});
+  std::size_t seen = listingLines();
+  send(320, 240, patternCodes(320 * 240, 1));
+  send(100, 50, patternCodes(100 * 50, 2));
+  expectWindowShowsTheModel();
+
+  sendKey(window, "key", "s");
+  const std::string path = nextOutputLine(seen);
+  EXPECT_EQ(path.rfind(folder / "morqa-", 0), 0u) << path;
+  const auto shot = decoded(path);
+  ASSERT_EQ(shot.size(), 1u);
+  EXPECT_EQ(differencesFrom(shot[0], model.pixels), "");
+  EXPECT_EQ(differences(screenshotOf(window), shot[0].pixels), "") << "the PNG is not what the window shows";
+
+  // Two more at once: each gets a file of its own, none is overwritten.
+  sendKey(window, "key", "s");
+  std::this_thread::sleep_for(10ms);  // two presses that close together would merge into one release
+  sendKey(window, "key", "s");
+  const std::string second = nextOutputLine(seen), third = nextOutputLine(seen);
+  EXPECT_NE(second, third);
+  EXPECT_NE(second, path);
+  for (const std::string& again : {path, second, third}) {
+    const auto frames = decoded(again);
+    ASSERT_EQ(frames.size(), 1u) << again;
+    EXPECT_EQ(differencesFrom(frames[0], model.pixels), "") << again;
+  }
+  EXPECT_EQ(namesIn(folder.path()).size(), 3u) << "temporary files left behind";
+
+  // While frames stream, the shot is one of the pictures the window went through.
+  std::vector<std::vector<std::uint32_t>> streamed;
+  ScreenModel ahead = model;
+  std::vector<std::vector<std::uint8_t>> bytes;
+  for (unsigned i = 0; i < 30; ++i) {
+    const auto codes = patternCodes(200 * 150, 10 + i);
+    ahead.feed(200, 150, codes);
+    streamed.push_back(ahead.pixels);
+    bytes.push_back(wireFrame(200, 150, codes));
+  }
+  std::thread stream([&] {
+    for (const auto& frame : bytes) device.send(frame);
+  });
+  sendKey(window, "key", "s");
+  const std::string during = nextOutputLine(seen);
+  stream.join();
+  const auto duringShot = decoded(during);
+  ASSERT_EQ(duringShot.size(), 1u);
+  streamed.insert(streamed.begin(), model.pixels);
+  EXPECT_TRUE(std::any_of(streamed.begin(), streamed.end(),
+                          [&](const auto& picture) { return differencesFrom(duringShot[0], picture).empty(); }))
+      << "the screenshot taken while frames streamed is none of the pictures shown";
+
+  EXPECT_EQ(process->standardError(), "");
+  sendKey(window, "key", "Escape");
+  expectExitStatus(0);
+}
+
+TEST_F(CaptureWindowTest, UnwritableFolderGivesOneLineAndTheViewerGoesOn) {
+  connectAtStart({"--capture-dir", "/nonexistent/shots"});
+  send(320, 240, patternCodes(320 * 240, 5));
+  expectWindowShowsTheModel();
+  sendKey(window, "key", "s");
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (process->standardError().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(process->standardError(), "Screenshot not saved: /nonexistent/shots: No such file or directory\n");
+  send(100, 100, patternCodes(100 * 100, 6));
+  expectWindowShowsTheModel();
+  sendKey(window, "key", "Escape");
+  expectExitStatus(0);
+}
+
+TEST_F(CaptureWindowTest, RecordKeyRecordsFromTheWindowsPictureUntilPressedAgain) {
+  startViewer({"--capture-dir", folder.path()});
+  sendKey(window, "key", "r");
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (process->standardError().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(process->standardError(), "Not recording: no port is connected\n");
+  sendKey(window, "key", "Escape");
+  expectExitStatus(0);
+
+  connectAtStart({"--capture-dir", folder.path()});
+  std::size_t seen = listingLines();
+  send(320, 240, patternCodes(320 * 240, 7));
+  expectWindowShowsTheModel();
+  sendKey(window, "key", "r");
+  const std::string started = nextOutputLine(seen);
+  ASSERT_EQ(started.rfind("Recording to " + folder / "morqa-", 0), 0u) << started;
+  const std::string path = started.substr(std::string("Recording to ").size());
+  EXPECT_EQ(path.substr(path.size() - 4), ".gif");
+  send(160, 120, patternCodes(160 * 120, 8));
+  send(0, 0, {});
+  send(320, 240, patternCodes(320 * 10, 9));  // short
+  expectWindowShowsTheModel();
+  ASSERT_EQ(waitForDecodedFrames(path, 4, 20000), 4u);
+  sendKey(window, "key", "r");
+  EXPECT_EQ(nextOutputLine(seen), "Recorded 4 frames to " + path);
+
+  const auto frames = decoded(path);
+  ASSERT_EQ(frames.size(), 4u);
+  for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
+  sendKey(window, "key", "Escape");
+  expectExitStatus(0);
+  EXPECT_EQ(process->standardError(), "");
+}
+
+// Every way a connection or the program ends leaves a whole recording and says so.
+enum class End { DisconnectKey, Escape, CloseRequest, Interrupt, Terminate, Unplug };
+
+class RecordingEndTest : public CaptureWindowTest, public ::testing::WithParamInterface<End> {};
+
+TEST_P(RecordingEndTest, EndsTheRecordingWhole) {
+  const std::string file = folder / "run.gif";
+  connectAtStart({"--record", file});
+  std::size_t seen = listingLines();
+  send(320, 240, patternCodes(320 * 240, 11));
+  send(50, 200, patternCodes(50 * 200, 12));
+  expectWindowShowsTheModel();
+  EXPECT_EQ(nextOutputLine(seen), "Recording to " + file);
+  ASSERT_EQ(waitForDecodedFrames(file, 2, 20000), 2u);
+
+  bool programEnds = true;
+  switch (GetParam()) {
+    case End::DisconnectKey:
+      sendKey(window, "key", "d");
+      programEnds = false;
+      break;
+    case End::Unplug:
+      device.unplug();
+      programEnds = false;
+      break;
+    case End::Escape:
+      sendKey(window, "key", "Escape");
+      break;
+    case End::CloseRequest:
+      sendCloseRequest(window);
+      break;
+    case End::Interrupt:
+      kill(process->pid(), SIGINT);
+      break;
+    case End::Terminate:
+      kill(process->pid(), SIGTERM);
+      break;
+  }
+  EXPECT_EQ(nextOutputLine(seen), "Recorded 2 frames to " + file);
+  if (programEnds) {
+    expectExitStatus(0);
+  } else {
+    EXPECT_EQ(waitForCaption(window, "Selected Com Port (1-8)", 10s), "Selected Com Port (1-8)");
+    expectStillRunning();
+    sendKey(window, "key", "Escape");
+    expectExitStatus(0);
+  }
+  EXPECT_EQ(process->standardError(), "");
+  const auto frames = decoded(file);
+  ASSERT_EQ(frames.size(), 2u);
+  for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
+}
+
+std::string endName(const ::testing::TestParamInfo<End>& info) {
+  static const char* const names[] = {"DisconnectKey", "Escape", "CloseRequest", "Interrupt", "Terminate", "Unplug"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RecordingEndTest,
+                         ::testing::Values(End::DisconnectKey, End::Escape, End::CloseRequest, End::Interrupt,
+                                           End::Terminate, End::Unplug),
+                         endName);
+
+TEST_F(CaptureWindowTest, RecordingOnAFullDiskStopsWithOneLineKeepingItsFramesAndTheViewerDraws) {
+  // The viewer under a file-size limit of 200 kB, the signal for going over it ignored, so that
+  // writes past it fail as on a full disk.
+  const std::string file = folder / "full.gif";
+  start("/bin/sh", portEnvironment({}),
+        {"-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\"", MORQA_CAPTURE_PATH, "--port", device.path(), "--record", file});
+  ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
+  // Noise compresses little: about 80 kB a frame.
+  for (std::uint32_t i = 0; i < 4; ++i) send(320, 240, noiseCodes(320 * 240, i + 1));
+  expectWindowShowsTheModel();
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (process->standardError().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  const std::string error = process->standardError();
+  const std::string start = "Recording to " + file + " stopped: File too large; the ";
+  ASSERT_EQ(error.rfind(start, 0), 0u) << error;
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+  const std::size_t kept = std::stoul(error.substr(start.size()));
+  EXPECT_EQ(error.substr(start.size()), std::to_string(kept) + " frames before are kept\n");
+  EXPECT_GE(kept, 1u);
+  EXPECT_LT(kept, 4u);
+
+  const auto frames = decoded(file);
+  ASSERT_EQ(frames.size(), kept);
+  for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
+
+  send(120, 90, patternCodes(120 * 90, 13));
+  expectWindowShowsTheModel();
+  sendKey(window, "key", "Escape");
+  expectExitStatus(0);
+  EXPECT_EQ(process->standardError(), error) << "more was said after the one line";
+}
+
+}  // namespace

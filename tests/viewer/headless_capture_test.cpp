@@ -1,0 +1,261 @@
+// The real program with --no-window against a pseudo-terminal playing the device, with no display
+// at all: SDL's video, if it were touched, could not start (SDL_VIDEODRIVER names no driver).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "child_process.h"
+#include "picture_files.h"
+#include "pty_device.h"
+#include "screen_model.h"
+#include "tests/support/wire_frame.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=nonexistent"};
+
+std::string differencesFrom(const DecodedFrame& frame, const std::vector<std::uint32_t>& expected) {
+  if (frame.width != 320 || frame.height != 240)
+    return "picture is " + std::to_string(frame.width) + "x" + std::to_string(frame.height);
+  std::size_t wrong = 0, first = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    if (frame.pixels[i] != expected[i] && wrong++ == 0) first = i;
+  if (wrong == 0) return "";
+  char detail[160];
+  std::snprintf(detail, sizeof detail, "%zu pixels differ; first at %zu,%zu: 0x%06X instead of 0x%06X", wrong, first % 320,
+                first / 320, frame.pixels[first], expected[first]);
+  return detail;
+}
+
+std::vector<DecodedFrame> decoded(const std::string& path) {
+  std::string error;
+  auto frames = decodePictures(path, error);
+  EXPECT_TRUE(frames) << error;
+  return frames ? *frames : std::vector<DecodedFrame>{};
+}
+
+struct SentFrame {
+  unsigned width, height;
+  std::vector<std::uint8_t> codes;
+};
+
+// A full frame, a smaller one, a clamped one and a short one, each changing the picture.
+std::vector<SentFrame> knownSequence() {
+  return {{320, 240, patternCodes(320 * 240, 1)},
+          {100, 50, patternCodes(100 * 50, 2)},
+          {400, 300, patternCodes(400 * 300, 3)},
+          {320, 240, patternCodes(320 * 100, 4)}};
+}
+
+class HeadlessCapture : public ::testing::Test {
+ protected:
+  void start(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--no-window", "--port", device.path()});
+    program = std::make_unique<ChildProcess>(MORQA_CAPTURE_PATH, noDisplay, args);
+    ASSERT_TRUE(device.waitUntilOpened(20s)) << program->standardError();
+  }
+
+  void send(const SentFrame& frame) {
+    ASSERT_TRUE(device.send(wireFrame(frame.width, frame.height, frame.codes)));
+    model.feed(frame.width, frame.height, frame.codes);
+    pictures.push_back(model.pixels);
+  }
+
+  int exitStatus() {
+    const auto status = program->waitForExit(30s);
+    EXPECT_TRUE(status) << "still running";
+    return status.value_or(-1);
+  }
+
+  // Each frame of the file is the picture after the frame sent at the same place.
+  void expectFramesAre(const std::vector<DecodedFrame>& frames, std::size_t count) {
+    ASSERT_EQ(frames.size(), count);
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
+  }
+
+  PtyDevice device;
+  ScratchFolder folder;
+  ScreenModel model;
+  std::vector<std::vector<std::uint32_t>> pictures;  // after each frame sent
+  std::unique_ptr<ChildProcess> program;
+};
+
+TEST_F(HeadlessCapture, FramesLimitWritesThatManyPngsEqualToTheFramesAndExits0) {
+  start({"--frames", "3", "--png-dir", folder / "shots"});
+  const auto sequence = knownSequence();
+  for (std::size_t i = 0; i < 3; ++i) send(sequence[i]);
+  // One too many; the program may have gone before it is all out.
+  device.send(wireFrame(sequence[3].width, sequence[3].height, sequence[3].codes), 2s);
+  EXPECT_EQ(exitStatus(), 0) << program->standardError();
+  EXPECT_EQ(program->standardError(), "");
+
+  // One path per line, in the order of the frames.
+  const std::vector<std::string> paths = captureLinesOf(program->standardOutput());
+  ASSERT_EQ(paths.size(), 3u) << program->standardOutput();
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(paths[i].rfind(folder / "shots/morqa-", 0), 0u) << paths[i];
+    const auto frames = decoded(paths[i]);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(differencesFrom(frames[0], pictures[i]), "") << paths[i];
+  }
+  // Nothing else is left in the folder: no temporary file.
+  EXPECT_EQ(namesIn(folder / "shots").size(), 3u);
+}
+
+TEST_F(HeadlessCapture, AnAbsentPortGivesOneLineAndStatus1) {
+  ChildProcess absent(MORQA_CAPTURE_PATH, noDisplay, {"--no-window", "--port", "/nonexistent/ttyACM9", "--frames=1"});
+  const auto status = absent.waitForExit(20s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(absent.standardError(), "/nonexistent/ttyACM9: No such file or directory\n");
+  EXPECT_EQ(absent.standardOutput(), "");
+}
+
+TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWritten) {
+  start({"--frames=5", "--png-dir", folder.path(), "--record", folder / "run.gif"});
+  send(knownSequence()[0]);
+  // The device goes once its frame is in (its PNG's path is printed).
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (program->standardOutput().find(".png\n") == std::string::npos && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  device.unplug();
+  EXPECT_EQ(exitStatus(), 3);
+  EXPECT_EQ(program->standardError(), "morqa-capture: the device went away after 1 of 5 frames\n");
+
+  // The recorder and the PNG writer each have their own thread: their lines may interleave.
+  std::vector<std::string> lines = captureLinesOf(program->standardOutput());
+  ASSERT_EQ(lines.size(), 3u) << program->standardOutput();
+  const auto png = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(".png"); });
+  ASSERT_NE(png, lines.end());
+  expectFramesAre(decoded(*png), 1);
+  lines.erase(png);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Recording to " + folder / "run.gif", "Recorded 1 frames to " + folder / "run.gif"}));
+  expectFramesAre(decoded(folder / "run.gif"), 1);
+  // The connection's statistics line, once, with its one frame.
+  const std::vector<std::string> all = linesOf(program->standardOutput());
+  const auto statistics = std::find_if(all.begin(), all.end(), isStatisticsLine);
+  ASSERT_NE(statistics, all.end()) << program->standardOutput();
+  EXPECT_NE(statistics->find(": 1 frame, 0 not whole, "), std::string::npos) << *statistics;
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), isStatisticsLine), 1);
+}
+
+TEST_F(HeadlessCapture, RecordingHoldsExactlyTheWindowsPicturesWithTheirDelays) {
+  const std::string file = folder / "known.gif";
+  start({"--frames=4", "--record", file});
+  const auto sequence = knownSequence();
+  // Pauses long against GIF's 10 ms ticks; the last frame's time runs to the recording's end.
+  const std::vector<std::chrono::milliseconds> pauses = {150ms, 420ms, 60ms};
+  std::vector<std::chrono::steady_clock::time_point> sentAt;
+  for (std::size_t i = 0; i < sequence.size(); ++i) {
+    if (i > 0) std::this_thread::sleep_for(pauses[i - 1]);
+    send(sequence[i]);
+    sentAt.push_back(std::chrono::steady_clock::now());
+  }
+  EXPECT_EQ(exitStatus(), 0) << program->standardError();
+  EXPECT_EQ(captureLinesOf(program->standardOutput()),
+            (std::vector<std::string>{"Recording to " + file, "Recorded 4 frames to " + file}));
+
+  const auto frames = decoded(file);
+  expectFramesAre(frames, 4);
+  for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
+    const auto sent = std::chrono::duration_cast<std::chrono::milliseconds>(sentAt[i + 1] - sentAt[i]).count();
+    // One tick of rounding, and as much again for when the test and the program were scheduled.
+    EXPECT_NEAR(frames[i].durationMs, sent, 20) << "frame " << i;
+  }
+}
+
+// Whatever moment the program is killed at, the file reads as the whole frames recorded before.
+struct KillPoint {
+  const char* name;
+  std::size_t wholeFrames;  // sent and seen in the file before the kill
+  bool partOfTheNext;       // half of one more frame's bytes sent just before the kill
+};
+
+class KilledRecording : public HeadlessCapture, public ::testing::WithParamInterface<KillPoint> {};
+
+TEST_P(KilledRecording, ReadsAsTheWholeFramesBeforeTheKill) {
+  const KillPoint& point = GetParam();
+  const std::string file = folder / "killed.gif";
+  start({"--record", file});
+  for (std::size_t i = 0; i < point.wholeFrames; ++i) send({160, 120, patternCodes(160 * 120, static_cast<unsigned>(i))});
+  ASSERT_EQ(waitForDecodedFrames(file, point.wholeFrames, 20000), point.wholeFrames);
+  if (point.partOfTheNext) {
+    const auto bytes = wireFrame(160, 120, patternCodes(160 * 120, 99));
+    ASSERT_TRUE(device.send({bytes.begin(), bytes.begin() + bytes.size() / 2}));
+  }
+  kill(program->pid(), SIGKILL);
+  EXPECT_EQ(exitStatus(), 128 + SIGKILL);
+  expectFramesAre(decoded(file), point.wholeFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KilledRecording,
+                         ::testing::Values(KillPoint{"AfterTheFirstFrame", 1, false}, KillPoint{"BetweenFrames", 3, false},
+                                           KillPoint{"InTheMiddleOfAFrame", 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HeadlessCapture, KilledWhileFramesPourInReadsAsAWholePrefixOfThem) {
+  // Kills that land while the recorder writes: the file must end at a whole frame every time.
+  for (const int afterFrames : {2, 5, 9, 14}) {
+    SCOPED_TRACE("killed after " + std::to_string(afterFrames) + " frames in the file");
+    PtyDevice line;
+    ScratchFolder scratch;
+    const std::string file = scratch / "flood.gif";
+    ChildProcess recorder(MORQA_CAPTURE_PATH, noDisplay, {"--no-window", "--port", line.path(), "--record", file});
+    ASSERT_TRUE(line.waitUntilOpened(20s));
+    ScreenModel flood;
+    std::vector<std::vector<std::uint32_t>> shown;
+    std::atomic<bool> stop{false};
+    std::vector<SentFrame> frames;
+    for (unsigned i = 0; i < 40; ++i) {
+      const unsigned width = 40 + (i * 37) % 280, height = 30 + (i * 53) % 210;
+      frames.push_back({width, height, patternCodes(std::size_t{width} * height, i)});
+      flood.feed(width, height, frames.back().codes);
+      shown.push_back(flood.pixels);
+    }
+    std::thread device([&] {
+      for (const SentFrame& frame : frames)
+        if (stop.load() || !line.send(wireFrame(frame.width, frame.height, frame.codes), 2s)) return;
+    });
+    ASSERT_GE(waitForDecodedFrames(file, static_cast<std::size_t>(afterFrames), 20000), static_cast<std::size_t>(afterFrames));
+    kill(recorder.pid(), SIGKILL);
+    recorder.waitForExit(10s);
+    stop.store(true);
+    line.unplug();
+    device.join();
+    const auto read = decoded(file);
+    ASSERT_GE(read.size(), static_cast<std::size_t>(afterFrames));
+    ASSERT_LE(read.size(), shown.size());
+    for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(differencesFrom(read[i], shown[i]), "") << "frame " << i;
+  }
+}
+
+TEST_F(HeadlessCapture, StopSignalEndsTheRecordingAndExits0WithoutAFrameLimit) {
+  const std::string file = folder / "stopped.gif";
+  start({"--record", file});
+  send(knownSequence()[0]);
+  send(knownSequence()[1]);
+  ASSERT_EQ(waitForDecodedFrames(file, 2, 20000), 2u);
+  kill(program->pid(), SIGTERM);
+  EXPECT_EQ(exitStatus(), 0) << program->standardError();
+  EXPECT_EQ(captureLinesOf(program->standardOutput()),
+            (std::vector<std::string>{"Recording to " + file, "Recorded 2 frames to " + file}));
+  expectFramesAre(decoded(file), 2);
+}
+
+TEST_F(HeadlessCapture, StopSignalBeforeTheFrameLimitIsNoSuccess) {
+  start({"--frames=3", "--png-dir", folder.path()});
+  send(knownSequence()[0]);
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (program->standardOutput().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  kill(program->pid(), SIGINT);
+  EXPECT_EQ(exitStatus(), 128 + SIGINT);
+  EXPECT_EQ(program->standardError(), "morqa-capture: stopped after 1 of 3 frames\n");
+  EXPECT_EQ(captureLinesOf(program->standardOutput()).size(), 1u);
+}
+
+}  // namespace

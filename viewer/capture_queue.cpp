@@ -1,0 +1,49 @@
+#include "viewer/capture_queue.h"
+
+CaptureQueue::CaptureQueue(std::size_t capacity, Writer writer, void* context)
+    : capacity(capacity), writer(writer), context(context) {}
+
+CaptureQueue::~CaptureQueue() { finish(); }
+
+CaptureItem* CaptureQueue::reserve(std::size_t keepFree) {
+  std::lock_guard guard(lock);
+  if (slots.empty()) slots.resize(capacity);
+  if (count + keepFree >= capacity) return nullptr;
+  // The writer only reads committed slots, so this one is the producer's until commit().
+  return &slots[(first + count) % capacity];
+}
+
+void CaptureQueue::commit() {
+  {
+    std::lock_guard guard(lock);
+    ++count;
+    if (!thread.joinable()) thread = std::thread(&CaptureQueue::run, this);
+  }
+  changed.notify_one();
+}
+
+void CaptureQueue::finish() {
+  {
+    std::lock_guard guard(lock);
+    finishing = true;
+  }
+  changed.notify_one();
+  if (thread.joinable()) thread.join();
+  std::lock_guard guard(lock);
+  finishing = false;
+}
+
+void CaptureQueue::run() {
+  std::unique_lock guard(lock);
+  for (;;) {
+    changed.wait(guard, [this] { return count > 0 || finishing; });
+    if (count == 0) return;
+    const CaptureItem& item = slots[first];
+    guard.unlock();
+    // The disk is written with the lock released: the producer keeps filling other slots.
+    writer(context, item);
+    guard.lock();
+    first = (first + 1) % capacity;
+    --count;
+  }
+}

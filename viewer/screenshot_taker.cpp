@@ -1,0 +1,64 @@
+#include "viewer/screenshot_taker.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "viewer/capture_file.h"
+#include "viewer/local_time.h"
+#include "viewer/png_picture.h"
+
+namespace {
+
+constexpr std::size_t queuedPictures = 16;
+
+}  // namespace
+
+ScreenshotTaker::ScreenshotTaker(std::string folder, Shots shots)
+    : folder(std::move(folder)), shots(shots), queue(queuedPictures, writeItem, this) {}
+
+void ScreenshotTaker::open(const CodePicture& picture, CaptureClock::time_point when) {
+  if (shots == Shots::OfOpening) queuePicture(picture, when);
+}
+
+void ScreenshotTaker::push(const CapturedFrame& frame) {
+  if (shots == Shots::OfEveryFrame) queuePicture(frame.picture, frame.arrival);
+}
+
+void ScreenshotTaker::queuePicture(const CodePicture& picture, CaptureClock::time_point when) {
+  CaptureItem* item = queue.reserve();
+  if (!item) {
+    if (dropped++ == 0) std::fprintf(stderr, "Screenshot not saved: the disk does not keep up\n");
+    failure.store(true, std::memory_order_release);
+    return;
+  }
+  item->kind = CaptureItem::Kind::Frame;
+  item->width = canvasWidth;
+  item->height = canvasHeight;
+  item->arrival = when;
+  item->wallTime = std::chrono::system_clock::now();
+  std::memcpy(item->codes, picture.codes, sizeof picture.codes);
+  queue.commit();
+}
+
+void ScreenshotTaker::finish() {
+  queue.finish();
+  if (dropped > 1)
+    std::fprintf(stderr, "Screenshots not saved because the disk did not keep up: %llu\n",
+                 static_cast<unsigned long long>(dropped));
+}
+
+void ScreenshotTaker::writeItem(void* self, const CaptureItem& item) {
+  auto* taker = static_cast<ScreenshotTaker*>(self);
+  std::string error;
+  std::string chosen;
+  const std::vector<std::uint8_t> png = encodePng(item.codes, item.width, item.height, error);
+  PendingFile file;
+  if (!png.empty() && file.create(taker->folder, error) && file.write(png.data(), png.size(), error) &&
+      file.publish(pathIn(taker->folder, captureStem(item.wallTime)), ".png", chosen, error)) {
+    std::printf("%s\n", chosen.c_str());
+    std::fflush(stdout);
+    return;
+  }
+  std::fprintf(stderr, "%s not saved: %s\n", taker->shots == Shots::OfOpening ? "Screenshot" : "Frame PNG", error.c_str());
+  taker->failure.store(true, std::memory_order_release);
+}

@@ -1,0 +1,7 @@
+// The window's hand-off (viewer/window_handoff.h) as a frame sink: each frame's canvas goes to the
+// main thread, which shows the newest.
+#pragma once
+
+#include "viewer/frame_sink.h"
+
+FrameSink& windowHandOffSink();
