@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zoom %d: frames on screen: %zu of %u; median %.3f ms, p99 %.3f ms, worst %.3f ms\n", zoom,
                  latencies.size(), frameCount, median, p99, worst);
     printRow("4 end byte written -> SDL_UpdateRect returned, zoom " + std::to_string(zoom),
-             formatted("median %.3f ms", median) + formatted(", p99 %.3f ms", p99) + formatted(", worst %.3f ms", worst) +
-                 " over " + std::to_string(latencies.size()) + " frames",
+             formatted("median %.3f ms", median) + formatted(", p99 %.3f ms", p99) +
+                 formatted(", worst %.3f ms", worst) + " over " + std::to_string(latencies.size()) + " frames",
              "-", "-", "p99 < 2 ms", verdict(p99 < 2.0 && latencies.size() >= 500));
   }
   return status;

@@ -39,7 +39,8 @@ void takeHeaderByte(std::uint8_t b) {
   screenDecoder.headerCells = width * height;
 }
 
-void endFrame() {
+// The end byte of the pixel phase: every rule about a finished frame belongs here.
+void finishFrame() {
   const std::uint32_t codes = screenDecoder.pixelCount;
   countOne(lineCounts.frames);
   if (codes < screenDecoder.headerCells) countOne(lineCounts.framesNotWhole);
@@ -54,7 +55,7 @@ void endFrame() {
 
 void takePixelByte(std::uint8_t b) {
   if (b == 0xFF) {
-    endFrame();
+    finishFrame();
     return;
   }
   if (screenDecoder.pixelCount < screenDecoder.frameCells) frameStore.cells[screenDecoder.pixelCount] = b;

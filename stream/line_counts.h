@@ -23,9 +23,10 @@ struct LineTotals {
 extern LineCounts lineCounts;
 
 // Decoding thread only.
-inline void countOne(std::atomic<std::uint64_t>& count) {
-  count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+inline void countMore(std::atomic<std::uint64_t>& count, std::uint64_t more) {
+  count.store(count.load(std::memory_order_relaxed) + more, std::memory_order_relaxed);
 }
+inline void countOne(std::atomic<std::uint64_t>& count) { countMore(count, 1); }
 
 // Any thread.
 inline LineTotals lineTotals() {

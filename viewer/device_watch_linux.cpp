@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 // A device node or a link to one appearing (made, or renamed into place), its rights being set
 // once it is there, and the watched folder itself going away.
-constexpr std::uint32_t folderChanges = IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t folderChanges =
+    IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 int changes = -1;    // the inotify descriptor
 int stopEvent = -1;  // written once to end the watcher

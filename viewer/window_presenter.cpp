@@ -35,7 +35,8 @@ bool copyToSurface(const FrameCanvas& canvas) {
   const int zoom = windowZoom();
   if (zoom == 1) {
     for (int y = 0; y < canvasHeight; ++y)
-      std::memcpy(target + y * screenSurface->pitch, canvas.pixels + y * canvasWidth, canvasWidth * sizeof(std::uint32_t));
+      std::memcpy(target + y * screenSurface->pitch, canvas.pixels + y * canvasWidth,
+                  canvasWidth * sizeof(std::uint32_t));
   } else {
     copyZoomed(canvas, target, screenSurface->pitch, zoom);
   }
@@ -44,7 +45,9 @@ bool copyToSurface(const FrameCanvas& canvas) {
 }
 
 // The whole window, whatever the frame's size.
-void updateWholeWindow() { SDL_UpdateRect(screenSurface, 0, 0, canvasWidth * windowZoom(), canvasHeight * windowZoom()); }
+void updateWholeWindow() {
+  SDL_UpdateRect(screenSurface, 0, 0, canvasWidth * windowZoom(), canvasHeight * windowZoom());
+}
 
 }  // namespace
 

@@ -15,7 +15,9 @@ Bytes joined(std::initializer_list<Bytes> parts) {
 }
 
 // The last `count` bytes of a frame, as a port that opens while the device is sending sees it.
-Bytes tailOf(const Bytes& frame, std::size_t count) { return Bytes(frame.end() - static_cast<long>(count), frame.end()); }
+Bytes tailOf(const Bytes& frame, std::size_t count) {
+  return Bytes(frame.end() - static_cast<long>(count), frame.end());
+}
 
 using ConnectionStartTest = StreamTest;
 
@@ -45,7 +47,7 @@ TEST_F(ConnectionStartTest, FrameCutByTheLastConnectionLeavesNoTraceInTheFirstFr
 
 struct FirstFrameCase {
   const char* name;
-  Bytes stream;  // everything the new connection delivers
+  Bytes stream;                            // everything the new connection delivers
   std::vector<std::pair<int, int>> drawn;  // width and height of each frame drawn, in order
 };
 
@@ -70,14 +72,17 @@ INSTANTIATE_TEST_SUITE_P(
     Connections, FirstFrameTest,
     ::testing::Values(
         // Four codes of the tail are taken as a header that says far more codes than came.
-        FirstFrameCase{"JoinedPartWay", joined({tailOf(wireFrame(320, 240, codeRamp(frameStoreCells, 0x0A)), 500), frameA, frameB}),
+        FirstFrameCase{"JoinedPartWay",
+                       joined({tailOf(wireFrame(320, 240, codeRamp(frameStoreCells, 0x0A)), 500), frameA, frameB}),
                        {{40, 30}, {20, 10}}},
         FirstFrameCase{"ShortFirstFrameIsNotDrawnButALaterShortOneIs",
                        joined({wireFrame(4, 2, {0x0A, 0x0B, 0x0C}), wireFrame(4, 2, {0x1A, 0x1B, 0x1C}), frameA}),
                        {{4, 2}, {40, 30}}},
-        FirstFrameCase{"FirstFrameWithExtraCodesIsNotDrawn", joined({wireFrame(2, 1, {0x0A, 0x0B, 0x0C}), frameB}), {{20, 10}}},
+        FirstFrameCase{
+            "FirstFrameWithExtraCodesIsNotDrawn", joined({wireFrame(2, 1, {0x0A, 0x0B, 0x0C}), frameB}), {{20, 10}}},
         // Whole is counted before clamping: 400 x 100 codes for a 400 x 100 header.
-        FirstFrameCase{"ClampedFirstFrameWithAllItsCodes", joined({wireFrame(400, 100, codeRamp(400 * 100)), frameB}),
+        FirstFrameCase{"ClampedFirstFrameWithAllItsCodes",
+                       joined({wireFrame(400, 100, codeRamp(400 * 100)), frameB}),
                        {{320, 100}, {20, 10}}},
         FirstFrameCase{"EmptyFirstFrame", joined({{0x00, 0x00, 0x00, 0x00, 0xFF}, frameB}), {{0, 0}, {20, 10}}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -88,11 +93,11 @@ TEST_F(ConnectionStartTest, LineCountsAreTheConnectionsOwn) {
   EXPECT_EQ(lineTotals().bytes, 0u);
   EXPECT_EQ(lineTotals().frames, 0u);
 
-  const Bytes stream = joined({tailOf(frameA, 100),                    // joined part-way: not whole
-                               frameB,                                 // whole
-                               wireFrame(4, 2, {0x0A, 0x0B, 0x0C}),    // short: not whole
-                               wireFrame(400, 100, codeRamp(400 * 100)),  // clamped, whole
-                               wireFrame(2, 1, {0x0A, 0x0B, 0x0C}),    // one code too many: whole
+  const Bytes stream = joined({tailOf(frameA, 100),                           // joined part-way: not whole
+                               frameB,                                        // whole
+                               wireFrame(4, 2, {0x0A, 0x0B, 0x0C}),           // short: not whole
+                               wireFrame(400, 100, codeRamp(400 * 100)),      // clamped, whole
+                               wireFrame(2, 1, {0x0A, 0x0B, 0x0C}),           // one code too many: whole
                                Bytes(frameB.begin(), frameB.begin() + 50)});  // no end yet: no frame
   feed(stream);
   const LineTotals totals = lineTotals();

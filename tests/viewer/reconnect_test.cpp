@@ -23,7 +23,9 @@ class ReconnectTest : public PortCommandsTest {
     expectCaption(connectedCaption);
   }
 
-  std::string goneLine() const { return "COM1 (" + port.path() + "): " + unpluggedReason + "; waiting for it to come back\n"; }
+  std::string goneLine() const {
+    return "COM1 (" + port.path() + "): " + unpluggedReason + "; waiting for it to come back\n";
+  }
   std::string backLine() const { return "COM1 (" + port.path() + "): back, connected\n"; }
 
   void unplugFirstDevice() {
@@ -123,9 +125,9 @@ TEST_F(ReconnectTest, DeviceJoinedPartWayThroughAFrameShowsNothingOfItAndTheNext
 TEST_F(ReconnectTest, StatisticsCountFramesBytesAndFramesNotWhole) {
   connectFirstDevice();
   std::vector<std::uint8_t> stream = wireFrame(40, 30, filled(40, 30, 0x1A));  // whole
-  for (const auto& frame : {wireFrame(4, 2, {0x0A, 0x0B, 0x0C}),                  // three codes of eight
-                            wireFrame(400, 100, filled(400, 100, 0x2B)),          // clamped, whole
-                            wireFrame(20, 10, filled(20, 10, 0x3C))})             // whole
+  for (const auto& frame : {wireFrame(4, 2, {0x0A, 0x0B, 0x0C}),               // three codes of eight
+                            wireFrame(400, 100, filled(400, 100, 0x2B)),       // clamped, whole
+                            wireFrame(20, 10, filled(20, 10, 0x3C))})          // whole
     stream.insert(stream.end(), frame.begin(), frame.end());
   ASSERT_TRUE(first->send(stream));
   const std::string prefix = "COM1: 4 frames, 1 not whole, " + std::to_string(stream.size()) + " bytes (41.4 kB) in ";
@@ -144,10 +146,14 @@ enum class WaitEnder { DisconnectKey, OtherPortKey, Escape, CloseRequest };
 
 std::string enderName(WaitEnder ender) {
   switch (ender) {
-    case WaitEnder::DisconnectKey: return "DisconnectKey";
-    case WaitEnder::OtherPortKey: return "OtherPortKey";
-    case WaitEnder::Escape: return "Escape";
-    case WaitEnder::CloseRequest: return "CloseRequest";
+    case WaitEnder::DisconnectKey:
+      return "DisconnectKey";
+    case WaitEnder::OtherPortKey:
+      return "OtherPortKey";
+    case WaitEnder::Escape:
+      return "Escape";
+    case WaitEnder::CloseRequest:
+      return "CloseRequest";
   }
   return "";
 }

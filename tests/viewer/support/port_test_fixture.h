@@ -60,16 +60,14 @@ class ReturningPort {
 class PortCommandsTest : public WindowTest {
  protected:
   void startViewer(const std::map<int, std::string>& devices, const std::vector<std::string>& arguments = {}) {
-    std::vector<std::string> environment = portEnvironment(devices);
-    // These tests read standard error as a user would; a leak-checking build would otherwise
-    // add its list of the system-library suppressions it used.
-    environment.push_back("LSAN_OPTIONS=print_suppressions=0");
-    start(MORQA_CAPTURE_PATH, environment, arguments);
+    start(MORQA_CAPTURE_PATH, portEnvironment(devices), arguments);
   }
 
   void press(const std::string& key) { sendKey(window, "key", key); }
 
-  void expectCaption(const std::string& expected) { EXPECT_EQ(waitForCaption(window, expected, std::chrono::seconds(5)), expected); }
+  void expectCaption(const std::string& expected) {
+    EXPECT_EQ(waitForCaption(window, expected, std::chrono::seconds(5)), expected);
+  }
 
   void sendFrame(PtyDevice& device, int width, int height, const std::vector<std::uint8_t>& codes) {
     ASSERT_TRUE(device.send(wireFrame(width, height, codes)));
@@ -78,7 +76,8 @@ class PortCommandsTest : public WindowTest {
 
   void expectWindowShowsTheFrames(int zoom = 1) {
     const auto shot = waitForScreenshot(
-        window, [&](const Screenshot& s) { return differences(s, expected.pixels, zoom).empty(); }, std::chrono::seconds(10));
+        window, [&](const Screenshot& s) { return differences(s, expected.pixels, zoom).empty(); },
+        std::chrono::seconds(10));
     EXPECT_EQ(differences(shot, expected.pixels, zoom), "");
   }
 

@@ -36,7 +36,10 @@ class WindowTest : public ::testing::Test {
   // Starts the program on the test display and waits for its window.
   void start(const std::string& program, std::vector<std::string> environment = {},
              const std::vector<std::string>& arguments = {}) {
-    environment.insert(environment.end(), {"DISPLAY=" + testDisplay(), "SDL_VIDEODRIVER", "SDL_WINDOWID"});
+    // The tests read standard error as a user would; a leak-checking build would otherwise add its
+    // list of the system-library suppressions it used.
+    environment.insert(environment.end(), {"DISPLAY=" + testDisplay(), "SDL_VIDEODRIVER", "SDL_WINDOWID",
+                                           "LSAN_OPTIONS=print_suppressions=0"});
     std::optional<XWindowId> found;
     // The test X server now and then drops a new connection at once, and the program then rightly
     // finds no display; that says nothing of the program, so it is started again.
