@@ -1,9 +1,9 @@
-// Row 7: a device that goes and comes back under the same name. The real program under X has key
+// Row 8: a device that goes and comes back under the same name. The real program under X has key
 // 1 on a symbolic link to a pseudo-terminal; the benchmark pulls the device out (closes the
 // master), lets the program wait, then plugs a new pseudo-terminal in under the link and stamps
 // the moment the link exists again. The program's caption changes are seen as X property events,
-// so the time to "Conncted" is not rounded to a polling step. 7a: median (and worst) of 20 returns;
-// 7b: the waiting program's processor time over 10 s.
+// so the time to "Conncted" is not rounded to a polling step. 8a: median (and worst) of 20 returns;
+// 8b: the waiting program's processor time over 10 s.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -145,13 +145,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "reconnect times (ms):");
       for (const double ms : milliseconds) std::fprintf(stderr, " %.2f", ms);
       std::fprintf(stderr, "\n");
-      printRow("7a device back -> caption connected (median of " + std::to_string(milliseconds.size()) + ")",
+      printRow("8a device back -> caption connected (median of " + std::to_string(milliseconds.size()) + ")",
                formatted("median %.2f ms", median(milliseconds)) +
                    formatted(", worst %.2f ms", *std::max_element(milliseconds.begin(), milliseconds.end())),
                "-", "-", "-", "-");
     }
     if (waitingShare >= 0)
-      printRow("7b waiting for the device (10 s)",
+      printRow("8b waiting for the device (10 s)",
                formatted("%.3f%% of a core", waitingShare * 100) +
                    formatted(" (%.0f ticks)", waitingShare * 10 * sysconf(_SC_CLK_TCK)),
                "-", "-", "< 0.1% of a core", verdict(waitingShare < 0.001));

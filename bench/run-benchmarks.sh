@@ -24,6 +24,7 @@ capture="$build/viewer/morqa-capture"
 run "$bench/morqa-bench-stream" --benchmark_color=false
 run "$bench/morqa-bench-decode-only" --benchmark_color=false
 run "$bench/morqa-bench-pipe"
+run "$bench/morqa-bench-recording"
 run "$bench/morqa-bench-screen-latency" "$capture" "$bench/libmorqa_update_rect_probe.so"
 run "$bench/morqa-bench-idle-cost" "$capture"
 run "$bench/morqa-bench-memory-use" "$capture"

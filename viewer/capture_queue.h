@@ -39,7 +39,8 @@ class CaptureQueue {
   CaptureItem* reserve(std::size_t keepFree = 0);
   void commit();
 
-  // Waits until every committed item is written, then ends the writer thread.
+  // Waits until every committed item is written, then ends the writer thread; a later commit
+  // starts it again. Not while the producer may commit.
   void finish();
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <type_traits>
 
 #include "viewer/program_version.h"
 #include "viewer/window_zoom.h"
@@ -37,55 +38,48 @@ OptionProblem storePort(ViewerOptions& options, std::string_view value) {
   return std::nullopt;
 }
 
-OptionProblem storeFrames(ViewerOptions& options, std::string_view value) {
-  const auto count = wholeNumber(value);
-  if (!count || *count < 1 || *count > mostFrames)
-    return "takes a whole number of frames from 1 to 1000000000, not '" + std::string(value) + "'";
-  options.frameLimit = *count;
-  return std::nullopt;
-}
-
-OptionProblem storeZoom(ViewerOptions& options, std::string_view value) {
-  const auto zoom = wholeNumber(value);
-  if (!zoom || *zoom < smallestZoom || *zoom > largestZoom)
-    return "takes a whole number from " + std::to_string(smallestZoom) + " to " + std::to_string(largestZoom) +
-           ", not '" + std::string(value) + "'";
-  options.zoom = static_cast<int>(*zoom);
-  return std::nullopt;
-}
-
-OptionProblem setFlag(bool& flag) {
-  flag = true;
+// The stores most options need, each made for one field of ViewerOptions, so that an option
+// is one line of the table below.
+template <auto field>
+OptionProblem storeFlag(ViewerOptions& options, std::string_view) {
+  options.*field = true;
   return std::nullopt;
 }
 
 // For options whose value is a file or folder name: anything but nothing.
-OptionProblem storePath(std::string& field, std::string_view value) {
+template <auto field>
+OptionProblem storeName(ViewerOptions& options, std::string_view value) {
   if (value.empty()) return "needs a non-empty name";
-  field = std::string(value);
+  options.*field = std::string(value);
+  return std::nullopt;
+}
+
+template <auto field, std::uint64_t least, std::uint64_t most>
+OptionProblem storeNumber(ViewerOptions& options, std::string_view value) {
+  const auto number = wholeNumber(value);
+  if (!number || *number < least || *number > most)
+    return "takes a whole number from " + std::to_string(least) + " to " + std::to_string(most) + ", not '" +
+           std::string(value) + "'";
+  options.*field = static_cast<std::remove_reference_t<decltype(options.*field)>>(*number);
   return std::nullopt;
 }
 
 constexpr OptionSpec options[] = {
-    {"--help", "", "print this help and exit",
-     [](ViewerOptions& o, std::string_view) { return setFlag(o.showHelp); }},
-    {"--version", "", "print the program's name and version and exit",
-     [](ViewerOptions& o, std::string_view) { return setFlag(o.showVersion); }},
+    {"--help", "", "print this help and exit", storeFlag<&ViewerOptions::showHelp>},
+    {"--version", "", "print the program's name and version and exit", storeFlag<&ViewerOptions::showVersion>},
     {"--port", "N|PATH", "connect at start to port key N (1 to 8) or to the device PATH", storePort},
     {"--capture-dir", "DIR", "folder for screenshots (s) and recordings (r); default: the current one",
-     [](ViewerOptions& o, std::string_view v) { return storePath(o.captureDir, v); }},
+     storeName<&ViewerOptions::captureDir>},
     {"--record", "FILE.gif", "record every frame of each connection to the animated GIF FILE.gif",
-     [](ViewerOptions& o, std::string_view v) { return storePath(o.recordPath, v); }},
-    {"--force", "", "let --record replace a file that already exists",
-     [](ViewerOptions& o, std::string_view) { return setFlag(o.force); }},
-    {"--zoom", "N", "draw every device pixel as an N x N block, N from 1 to 6 (keys + and - change it)", storeZoom},
+     storeName<&ViewerOptions::recordPath>},
+    {"--force", "", "let --record replace a file that already exists", storeFlag<&ViewerOptions::force>},
+    {"--zoom", "N", "draw every device pixel as an N x N block, N from 1 to 6 (keys + and - change it)",
+     storeNumber<&ViewerOptions::zoom, smallestZoom, largestZoom>},
     {"--no-reconnect", "", "stay disconnected when the device goes away instead of waiting for it",
-     [](ViewerOptions& o, std::string_view) { return setFlag(o.noReconnect); }},
-    {"--no-window", "", "capture without a window or display, from --port",
-     [](ViewerOptions& o, std::string_view) { return setFlag(o.noWindow); }},
-    {"--frames", "N", "with --no-window: exit after N whole frames", storeFrames},
-    {"--png-dir", "DIR", "with --no-window: write every frame as a PNG into DIR",
-     [](ViewerOptions& o, std::string_view v) { return storePath(o.pngDir, v); }},
+     storeFlag<&ViewerOptions::noReconnect>},
+    {"--no-window", "", "capture without a window or display, from --port", storeFlag<&ViewerOptions::noWindow>},
+    {"--frames", "N", "with --no-window: exit after N whole frames", storeNumber<&ViewerOptions::frameLimit, 1, mostFrames>},
+    {"--png-dir", "DIR", "with --no-window: write every frame as a PNG into DIR", storeName<&ViewerOptions::pngDir>},
 };
 
 const OptionSpec* findOption(std::string_view name) {
@@ -173,8 +167,9 @@ std::string helpText() {
       "no file is ever overwritten.\n"
       "\n"
       "Exit status: 0 on Escape, the window's close button, SIGINT or SIGTERM, or after --frames N\n"
-      "frames; 1 when the display or (with --no-window) the port cannot be opened; 2 for a bad\n"
-      "command line or a --record file that exists; 3 when, with --no-window, the device goes\n"
-      "away before --frames N frames (or at all, without --frames).\n";
+      "frames; 1 when the display or (with --no-window) the port cannot be opened or a capture file\n"
+      "cannot be written whole; 2 for a bad command line or a --record file that exists; 3 when,\n"
+      "with --no-window, the device goes away before --frames N frames (or at all, without\n"
+      "--frames); 128 + the signal's number when SIGINT or SIGTERM comes before those frames.\n";
   return text;
 }

@@ -29,7 +29,7 @@ class GifRecorder : public FrameSink {
   void push(const CapturedFrame& frame) override;
   void close(CaptureClock::time_point when) override;
 
-  // Once no sink call can come any more: waits until everything queued is written.
+  // Waits until everything queued is written; not while sink calls may come.
   void finish() { queue.finish(); }
   // Whether a recording could not be written whole (a write failed or frames were dropped).
   bool failed() const { return failure.load(std::memory_order_acquire); }

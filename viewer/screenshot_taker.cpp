@@ -27,7 +27,7 @@ void ScreenshotTaker::push(const CapturedFrame& frame) {
 void ScreenshotTaker::queuePicture(const CodePicture& picture, CaptureClock::time_point when) {
   CaptureItem* item = queue.reserve();
   if (!item) {
-    if (dropped++ == 0) std::fprintf(stderr, "Screenshot not saved: the disk does not keep up\n");
+    if (dropped++ == 0) std::fprintf(stderr, "%s not saved: the disk does not keep up\n", what());
     failure.store(true, std::memory_order_release);
     return;
   }
@@ -43,7 +43,7 @@ void ScreenshotTaker::queuePicture(const CodePicture& picture, CaptureClock::tim
 void ScreenshotTaker::finish() {
   queue.finish();
   if (dropped > 1)
-    std::fprintf(stderr, "Screenshots not saved because the disk did not keep up: %llu\n",
+    std::fprintf(stderr, "%ss not saved because the disk did not keep up: %llu\n", what(),
                  static_cast<unsigned long long>(dropped));
 }
 
@@ -59,6 +59,6 @@ void ScreenshotTaker::writeItem(void* self, const CaptureItem& item) {
     std::fflush(stdout);
     return;
   }
-  std::fprintf(stderr, "%s not saved: %s\n", taker->shots == Shots::OfOpening ? "Screenshot" : "Frame PNG", error.c_str());
+  std::fprintf(stderr, "%s not saved: %s\n", taker->what(), error.c_str());
   taker->failure.store(true, std::memory_order_release);
 }

@@ -32,6 +32,8 @@ class ScreenshotTaker : public FrameSink {
  private:
   static void writeItem(void* self, const CaptureItem& item);
   void queuePicture(const CodePicture& picture, CaptureClock::time_point when);
+  // What its messages call a picture.
+  const char* what() const { return shots == Shots::OfOpening ? "Screenshot" : "Frame PNG"; }
 
   const std::string folder;
   const Shots shots;

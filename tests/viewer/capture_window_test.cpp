@@ -19,11 +19,16 @@ std::string differencesFrom(const DecodedFrame& frame, const std::vector<std::ui
   return differences(asShot, expected);
 }
 
+// No port key may reach a real port; a sanitizer build must not add its summary to standard error.
+std::vector<std::string> viewerEnvironment() {
+  std::vector<std::string> environment = portEnvironment({});
+  environment.push_back("LSAN_OPTIONS=print_suppressions=0");
+  return environment;
+}
+
 class CaptureWindowTest : public WindowTest {
  protected:
-  void startViewer(std::vector<std::string> arguments, const std::string& program = MORQA_CAPTURE_PATH) {
-    start(program, portEnvironment({}), arguments);
-  }
+  void startViewer(std::vector<std::string> arguments) { start(MORQA_CAPTURE_PATH, viewerEnvironment(), arguments); }
 
   void connectAtStart(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--port", device.path()});
@@ -62,8 +67,16 @@ class CaptureWindowTest : public WindowTest {
     return frames ? *frames : std::vector<DecodedFrame>{};
   }
 
-  // Lines of standard output before the capture's: the start-up listing of the port keys.
-  std::size_t listingLines() { return captureLinesOf(process->standardOutput()).size(); }
+  // Lines of standard output before the capture's: the start-up listing of the port keys, one
+  // line for each of the eight keys (every key has a path here). The window shows before the
+  // listing is printed, so it is waited for.
+  std::size_t listingLines() {
+    constexpr std::size_t keys = 8;
+    for (const auto until = std::chrono::steady_clock::now() + 20s;
+         captureLinesOf(process->standardOutput()).size() < keys && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(10ms);
+    return captureLinesOf(process->standardOutput()).size();
+  }
 
   PtyDevice device;
   ScratchFolder folder;
@@ -239,11 +252,36 @@ INSTANTIATE_TEST_SUITE_P(Ways, RecordingEndTest,
                                            End::Terminate, End::Unplug),
                          endName);
 
+TEST_F(CaptureWindowTest, RecordOptionRecordsEachConnectionIntoAFileOfItsOwn) {
+  const std::string file = folder / "run.gif";
+  std::vector<std::string> environment = viewerEnvironment();
+  environment.push_back("MORQA_COM1=" + device.path());
+  start(MORQA_CAPTURE_PATH, environment, {"--record", file});
+  std::size_t seen = listingLines();
+  const std::vector<std::string> expectedFiles = {file, folder / "run-2.gif"};
+  for (std::size_t connection = 0; connection < expectedFiles.size(); ++connection) {
+    sendKey(window, "key", "1");
+    ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
+    send(320, 240, patternCodes(320 * 240, 20 + static_cast<unsigned>(connection)));
+    EXPECT_EQ(nextOutputLine(seen), "Recording to " + expectedFiles[connection]);
+    ASSERT_EQ(waitForDecodedFrames(expectedFiles[connection], 1, 20000), 1u);
+    sendKey(window, "key", "d");
+    EXPECT_EQ(nextOutputLine(seen), "Recorded 1 frames to " + expectedFiles[connection]);
+    ASSERT_EQ(waitForCaption(window, "Selected Com Port (1-8)", 10s), "Selected Com Port (1-8)");
+    const auto frames = decoded(expectedFiles[connection]);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(differencesFrom(frames[0], pictures[connection]), "");
+  }
+  sendKey(window, "key", "Escape");
+  expectExitStatus(0);
+  EXPECT_EQ(process->standardError(), "");
+}
+
 TEST_F(CaptureWindowTest, RecordingOnAFullDiskStopsWithOneLineKeepingItsFramesAndTheViewerDraws) {
   // The viewer under a file-size limit of 200 kB, the signal for going over it ignored, so that
   // writes past it fail as on a full disk.
   const std::string file = folder / "full.gif";
-  start("/bin/sh", portEnvironment({}),
+  start("/bin/sh", viewerEnvironment(),
         {"-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\"", MORQA_CAPTURE_PATH, "--port", device.path(), "--record", file});
   ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
   // Noise compresses little: about 80 kB a frame.

@@ -2,7 +2,11 @@
 // that cannot start, reaching SDL would end it with status 1 and SDL's complaint instead.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "child_process.h"
+#include "picture_files.h"
 
 namespace {
 
@@ -48,5 +52,18 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{"ZoomSeven", {"--zoom=7"}, 2, "",
                "morqa-capture: --zoom takes a whole number from 1 to 6, not '7' (see morqa-capture --help)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecordOption, AnExistingFileIsRefusedBeforeAnyWindowAndKept) {
+  const ScratchFolder folder;
+  const std::string file = folder / "old.gif";
+  std::ofstream(file) << "an earlier recording";
+  ChildProcess program(MORQA_CAPTURE_PATH, noVideo, {"--record", file, "--port=3"});
+  const auto status = program.waitForExit(20s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(*status, 2);
+  EXPECT_EQ(program.standardError(), "morqa-capture: " + file + " already exists (give --force to replace it)\n");
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "an earlier recording");
+}
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -100,13 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"PortNine", {"--port=9"}, "--port takes a key number from 1 to 8 or a device path, not '9'"},
         BadCase{"PortHuge", {"--port=99999999999999999999999"},
                 "--port takes a key number from 1 to 8 or a device path, not '99999999999999999999999'"},
-        BadCase{"FramesZero", {"--frames=0"}, "--frames takes a whole number of frames from 1 to 1000000000, not '0'"},
+        BadCase{"FramesZero", {"--frames=0"}, "--frames takes a whole number from 1 to 1000000000, not '0'"},
         BadCase{"FramesNegative", {"--frames", "-1"},
-                "--frames takes a whole number of frames from 1 to 1000000000, not '-1'"},
-        BadCase{"FramesWord", {"--frames=ten"}, "--frames takes a whole number of frames from 1 to 1000000000, not 'ten'"},
-        BadCase{"FramesTrailing", {"--frames=3x"}, "--frames takes a whole number of frames from 1 to 1000000000, not '3x'"},
+                "--frames takes a whole number from 1 to 1000000000, not '-1'"},
+        BadCase{"FramesWord", {"--frames=ten"}, "--frames takes a whole number from 1 to 1000000000, not 'ten'"},
+        BadCase{"FramesTrailing", {"--frames=3x"}, "--frames takes a whole number from 1 to 1000000000, not '3x'"},
         BadCase{"FramesTooMany", {"--frames=1000000001"},
-                "--frames takes a whole number of frames from 1 to 1000000000, not '1000000001'"},
+                "--frames takes a whole number from 1 to 1000000000, not '1000000001'"},
         BadCase{"ZoomZero", {"--zoom", "0"}, "--zoom takes a whole number from 1 to 6, not '0'"},
         BadCase{"ZoomSeven", {"--zoom=7"}, "--zoom takes a whole number from 1 to 6, not '7'"},
         BadCase{"ZoomFraction", {"--zoom=1.5"}, "--zoom takes a whole number from 1 to 6, not '1.5'"},
@@ -133,6 +135,18 @@ TEST(HelpText, ListsEveryOptionOfTheTableWithItsValueAndHelp) {
     const std::size_t lineEnd = help.find('\n', at + 1);
     EXPECT_TRUE(help.substr(at, lineEnd - at).ends_with(option.help)) << left;
   }
+}
+
+TEST(HelpText, IsTheOneTheReadmeShows) {
+  std::ifstream in(MORQA_README_PATH);
+  const std::string readme{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string start = "<!-- help: the text below is the program's own, checked by the tests -->\n```text\n";
+  const std::size_t from = readme.find(start);
+  const std::size_t to = readme.find("```\n<!-- end of help -->");
+  ASSERT_NE(from, std::string::npos) << "README.md has lost its help block";
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(readme.substr(from + start.size(), to - from - start.size()), helpText())
+      << "README.md's help differs from --help: paste the output of morqa-capture --help into it";
 }
 
 }  // namespace

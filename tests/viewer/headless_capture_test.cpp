@@ -17,7 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=nonexistent"};
+const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=nonexistent",
+                                            "LSAN_OPTIONS=print_suppressions=0"};
 
 std::string differencesFrom(const DecodedFrame& frame, const std::vector<std::uint32_t>& expected) {
   if (frame.width != 320 || frame.height != 240)
@@ -224,8 +225,8 @@ TEST_F(HeadlessCapture, KilledWhileFramesPourInReadsAsAWholePrefixOfThem) {
     ASSERT_GE(waitForDecodedFrames(file, static_cast<std::size_t>(afterFrames), 20000), static_cast<std::size_t>(afterFrames));
     kill(recorder.pid(), SIGKILL);
     recorder.waitForExit(10s);
+    // With the program gone nobody holds the line, so the device's sending fails at once.
     stop.store(true);
-    line.unplug();
     device.join();
     const auto read = decoded(file);
     ASSERT_GE(read.size(), static_cast<std::size_t>(afterFrames));

@@ -63,6 +63,8 @@ TEST_F(ZoomTest, KeysResizeTheWindowAndKeepThePicture) {
   expectWindowShowsTheFrames(2);
   sendFrame(device, 40, 30, filled(40, 30, 0xAC));
   expectWindowShowsTheFrames(2);
+  // A new video mode keeps the caption.
+  EXPECT_EQ(windowCaption(window), connectedCaption);
   quit();
 }
 
