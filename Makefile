@@ -4,7 +4,7 @@ SANITIZE ?=
 BUILD ?= build$(if $(SANITIZE),-$(SANITIZE))
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-windows fuzz soak bench clean
+.PHONY: deps build run test test-windows fuzz soak bench package test-package clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -44,5 +44,14 @@ bench: deps
 	cmake --build build-bench -j $(JOBS) --target benchmarks
 	bash bench/run-benchmarks.sh build-bench
 
+# The Debian package, build-package/morqa-capture_<version>_<arch>.deb, and lintian's findings.
+package:
+	@bash scripts/install-deps.sh scripts/deps-debian.txt scripts/deps-package.txt
+	JOBS=$(JOBS) bash scripts/build-package.sh build-package
+
+# The package built, unpacked into a scratch root and its installed programs, pages and entry checked.
+test-package: package
+	bash scripts/test-package.sh build-package
+
 clean:
-	rm -rf build build-address build-thread build-windows build-fuzz build-bench
+	rm -rf build build-address build-thread build-windows build-fuzz build-bench build-package

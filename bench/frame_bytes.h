@@ -1,23 +1,23 @@
-// Full 320 x 240 frames of the device's screen stream, as the benchmarks feed them.
+// Full-screen frames of the device's screen stream, as the benchmarks feed them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "stream/frame_canvas.h"
 #include "stream/palette.h"
+#include "tools/wire_frame.h"
 
-inline constexpr std::size_t fullFrameCodes = 320 * 240;
+inline constexpr std::size_t fullFrameCodes = std::size_t{canvasWidth} * canvasHeight;
 inline constexpr std::size_t fullFrameBytes = 4 + fullFrameCodes + 1;
 
 // Header, 76,800 codes that vary from pixel to pixel (never the end byte), end byte. `seed`
 // shifts the codes so that successive frames differ.
 inline std::vector<std::uint8_t> fullFrame(unsigned seed = 0) {
-  std::vector<std::uint8_t> bytes{0x01, 0x40, 0x00, 0xF0};
-  bytes.reserve(fullFrameBytes);
-  for (std::size_t i = 0; i < fullFrameCodes; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 7 + seed) % 255));
-  bytes.push_back(0xFF);
-  return bytes;
+  std::vector<std::uint8_t> codes(fullFrameCodes);
+  for (std::size_t i = 0; i < fullFrameCodes; ++i) codes[i] = static_cast<std::uint8_t>((i * 7 + seed) % 255);
+  return wireFrame(canvasWidth, canvasHeight, codes);
 }
 
 // The codes whose colours differ from every other code's, so that a pixel's colour names its code.

@@ -1,7 +1,6 @@
 #include "bench/pseudo_terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "bench/frame_bytes.h"
+#include "tests/support/write_all.h"
 
 PseudoTerminal::PseudoTerminal() {
   master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -25,20 +25,8 @@ PseudoTerminal::PseudoTerminal() {
 PseudoTerminal::~PseudoTerminal() { close(master); }
 
 bool PseudoTerminal::writeAll(const std::vector<std::uint8_t>& bytes, const std::atomic<bool>& stop) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (stop.load(std::memory_order_relaxed)) return false;
-    const ssize_t put = write(master, bytes.data() + done, bytes.size() - done);
-    if (put > 0) {
-      done += static_cast<std::size_t>(put);
-    } else if (put < 0 && (errno == EAGAIN || errno == EINTR)) {
-      pollfd room{master, POLLOUT, 0};
-      poll(&room, 1, 50);
-    } else {
-      return false;
-    }
-  }
-  return true;
+  // A benchmark's reader may fall behind for long; only `stop` or a gone reader ends the wait.
+  return ::writeAll(master, bytes.data(), bytes.size(), std::chrono::hours(24), &stop);
 }
 
 FrameFlood::FrameFlood(PseudoTerminal& device)

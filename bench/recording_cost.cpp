@@ -46,7 +46,7 @@ FrameCounter counter;
 double secondsOf(std::chrono::steady_clock::duration span) { return std::chrono::duration<double>(span).count(); }
 
 std::uint64_t sizeOf(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
@@ -106,8 +106,8 @@ int main() {
     const Turn recorded = floodTurn(&recorder, path);
     recording.push_back(recorded.framesPerSecond);
     fileRate.push_back(recorded.fileBytesPerSecond);
-    std::fprintf(stderr, "round %d: %.0f frames/s without, %.0f frames/s with a recording (%.1f MB/s of GIF)\n", round + 1,
-                 bare.back(), recording.back(), fileRate.back() / 1e6);
+    std::fprintf(stderr, "round %d: %.0f frames/s without, %.0f frames/s with a recording (%.1f MB/s of GIF)\n",
+                 round + 1, bare.back(), recording.back(), fileRate.back() / 1e6);
     unlink(path.c_str());
   }
   rmdir(folder);

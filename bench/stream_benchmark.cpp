@@ -64,7 +64,7 @@ BENCHMARK(BM_PresentFrame);
 
 // SDL_UpdateRect alone, so that the copy is the difference.
 void BM_UpdateRectOnly(benchmark::State& state) {
-  for (auto _ : state) SDL_UpdateRect(screenSurface, 0, 0, 320, 240);
+  for (auto _ : state) SDL_UpdateRect(screenSurface, 0, 0, canvasWidth, canvasHeight);
 }
 BENCHMARK(BM_UpdateRectOnly);
 

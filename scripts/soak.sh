@@ -7,6 +7,8 @@
 # the pause between reconnects.
 set -uo pipefail
 build=${1:?usage: soak.sh BUILD_DIR}
+# The preloaded probe needs a full path; a relative folder is taken from here.
+case $build in /*) ;; *) build="$PWD/$build" ;; esac
 seconds=${SOAK_SECONDS:-600}
 every=${SOAK_RECONNECT_SECONDS:-4}
 connected="Morqa Screen Capture - Conncted"
@@ -34,7 +36,7 @@ for _ in $(seq 100); do [ -L "$work/com1" ] && break; sleep 0.05; done
 
 # The benchmarks' probe logs one line per window update, that is per frame shown.
 MORQA_COM1="$work/com1" MORQA_UPDATE_RECT_LOG="$work/updates" \
-  LD_PRELOAD="$PWD/$build/bench/libmorqa_update_rect_probe.so" \
+  LD_PRELOAD="$build/bench/libmorqa_update_rect_probe.so" \
   "$build/viewer/morqa-capture" >"$work/viewer.out" 2>"$work/viewer.err" &
 viewer=$!
 pids+=("$viewer")

@@ -12,6 +12,7 @@ namespace palette_detail {
 inline constexpr std::uint32_t greys[5] = {0x383838, 0x737373, 0xABABAB, 0xE5E5E5, 0xFFFFFF};
 
 // Code hue*16 + shade for shades 0xA..0xE, dark to light.
+// clang-format off
 inline constexpr std::uint32_t hues[16][5] = {
     {0x2A0278, 0x4509B7, 0x794ACF, 0xA38BCB, 0xC0B3D7},
     {0x090B83, 0x1213A8, 0x4D4FC0, 0x7E81BE, 0xA8A8CA},
@@ -30,6 +31,7 @@ inline constexpr std::uint32_t hues[16][5] = {
     {0x4F1145, 0x791A6C, 0xAC439D, 0xBC85B5, 0xC8B2C5},
     {0x420F65, 0x661A96, 0x9F5AC9, 0xB085CB, 0xCBB7D6},
 };
+// clang-format on
 
 constexpr PaletteWords build() {
   PaletteWords words{};  // every code not listed is black

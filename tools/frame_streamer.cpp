@@ -16,65 +16,65 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = LinePacer::Clock;
 
-constexpr auto kReaderPoll = 50ms;
+constexpr auto readerPoll = 50ms;
 // A viewer sets its line up just after opening it; bytes sent in between could be flushed
 // away with the header among them.
-constexpr auto kReaderSettle = 250ms;
-constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
+constexpr auto readerSettle = 250ms;
+constexpr short hangUp = POLLHUP | POLLERR | POLLNVAL;
 
 enum class Sent { Whole, ReaderLeft, Stopped, Failed };
 
 class FrameSender {
  public:
-  FrameSender(DeviceLine& line, StopSignals& signals, bool paced) : line_(line), signals_(signals), paced_(paced) {}
+  FrameSender(DeviceLine& line, StopSignals& signals, bool paced) : deviceLine(line), stopSignals(signals), pacedToLine(paced) {}
 
-  void restartPacing() { pacer_.restart(Clock::now()); }
-  const std::string& error() const { return error_; }
+  void restartPacing() { pacer.restart(Clock::now()); }
+  const std::string& error() const { return failure; }
 
   Sent send(std::span<const std::uint8_t> bytes) {
     std::size_t offset = 0;
     while (offset < bytes.size()) {
-      if (paced_) {
+      if (pacedToLine) {
         const auto now = Clock::now();
-        const auto due = pacer_.nextSendTime(now);
+        const auto due = pacer.nextSendTime(now);
         if (due > now) {
-          const short events = signals_.wait(line_.fd(), 0, due - now);
-          if (signals_.stopRequested()) return Sent::Stopped;
-          if (events & kHangUp) return hungUp();
+          const short events = stopSignals.wait(deviceLine.fd(), 0, due - now);
+          if (stopSignals.stopRequested()) return Sent::Stopped;
+          if (events & hangUp) return hungUp();
           continue;
         }
       }
-      const short events = signals_.wait(line_.fd(), POLLOUT, std::nullopt);
-      if (signals_.stopRequested()) return Sent::Stopped;
-      if (events & kHangUp) return hungUp();
+      const short events = stopSignals.wait(deviceLine.fd(), POLLOUT, std::nullopt);
+      if (stopSignals.stopRequested()) return Sent::Stopped;
+      if (events & hangUp) return hungUp();
       if (!(events & POLLOUT)) continue;
 
-      const std::size_t want = paced_ ? std::min(LinePacer::kChunkBytes, bytes.size() - offset) : bytes.size() - offset;
-      const ssize_t written = ::write(line_.fd(), bytes.data() + offset, want);
+      const std::size_t want = pacedToLine ? std::min(LinePacer::chunkBytes, bytes.size() - offset) : bytes.size() - offset;
+      const ssize_t written = ::write(deviceLine.fd(), bytes.data() + offset, want);
       if (written < 0) {
         if (errno == EAGAIN || errno == EINTR) continue;
         if (errno == EIO) return hungUp();
-        error_ = std::string("write failed: ") + std::strerror(errno);
+        failure = std::string("write failed: ") + std::strerror(errno);
         return Sent::Failed;
       }
       offset += static_cast<std::size_t>(written);
-      pacer_.sent(static_cast<std::size_t>(written));
+      pacer.sent(static_cast<std::size_t>(written));
     }
     return Sent::Whole;
   }
 
  private:
   Sent hungUp() {
-    if (line_.readersComeAndGo()) return Sent::ReaderLeft;
-    error_ = "the line hung up";
+    if (deviceLine.readersComeAndGo()) return Sent::ReaderLeft;
+    failure = "the line hung up";
     return Sent::Failed;
   }
 
-  DeviceLine& line_;
-  StopSignals& signals_;
-  bool paced_;
-  LinePacer pacer_;
-  std::string error_;
+  DeviceLine& deviceLine;
+  StopSignals& stopSignals;
+  bool pacedToLine;
+  LinePacer pacer;
+  std::string failure;
 };
 
 // False when stopped first.
@@ -84,10 +84,10 @@ bool awaitReader(DeviceLine& line, StopSignals& signals, std::ostream& log) {
     while (!line.hasReader()) {
       if (!told) log << "morqa-sim: waiting for a reader to open " << line.name() << std::endl;
       told = true;
-      signals.sleepFor(kReaderPoll);
+      signals.sleepFor(readerPoll);
       if (signals.stopRequested()) return false;
     }
-    signals.sleepFor(kReaderSettle);
+    signals.sleepFor(readerSettle);
     if (signals.stopRequested()) return false;
     if (line.hasReader()) break;
   }

@@ -16,7 +16,7 @@
 namespace {
 
 // Plain-text PPM at the largest allowed size stays well under this.
-constexpr long kMaxPpmFileBytes = 1L << 30;
+constexpr long maxPpmFileBytes = 1L << 30;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -26,7 +26,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 ImageResult systemError() { return ImageResult::failure(std::strerror(errno)); }
 
 ImageResult readPpmFile(std::FILE* file, long size) {
-  if (size > kMaxPpmFileBytes) return ImageResult::failure("PPM file too large");
+  if (size > maxPpmFileBytes) return ImageResult::failure("PPM file too large");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) return ImageResult::failure("read error");
   return parsePpm(bytes);

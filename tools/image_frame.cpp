@@ -43,7 +43,7 @@ RgbImage shrinkToFit(const RgbImage& image, int maxWidth, int maxHeight) {
 }
 
 WireFrame frameFromImage(const RgbImage& image) {
-  const RgbImage fitted = shrinkToFit(image, kScreenWidth, kScreenHeight);
+  const RgbImage fitted = shrinkToFit(image, canvasWidth, canvasHeight);
   WireFrame frame;
   frame.width = static_cast<std::uint16_t>(fitted.width);
   frame.height = static_cast<std::uint16_t>(fitted.height);

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kRunFailed = 1;
-constexpr int kBadArguments = 2;
+constexpr int runFailed = 1;
+constexpr int badArguments = 2;
 
 std::unique_ptr<DeviceLine> openLine(const SimOptions& options) {
   if (options.output == OutputKind::Port) {
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   const ParseResult parsed = parseArguments(args);
   if (!parsed.options) {
     std::cerr << "morqa-sim: " << parsed.error << " (see morqa-sim --help)" << std::endl;
-    return kBadArguments;
+    return badArguments;
   }
   const SimOptions& options = *parsed.options;
   if (options.showHelp) {
@@ -51,20 +51,20 @@ int main(int argc, char** argv) {
   const PlayList list = buildPlayList(options);
   if (!list.error.empty()) {
     std::cerr << "morqa-sim: " << list.error << std::endl;
-    return kRunFailed;
+    return runFailed;
   }
 
   // A script that stopped reading our output must not take us down mid-frame.
   std::signal(SIGPIPE, SIG_IGN);
   StopSignals signals;
   const std::unique_ptr<DeviceLine> line = openLine(options);
-  if (!line) return kRunFailed;
+  if (!line) return runFailed;
 
   const StreamPlan plan{list.frames, !options.once, options.frameLimit, options.paced};
   const StreamOutcome outcome = streamFrames(*line, plan, signals, std::cerr);
   if (!outcome.error.empty()) {
     std::cerr << "morqa-sim: " << line->name() << ": " << outcome.error << std::endl;
-    return kRunFailed;
+    return runFailed;
   }
   return 0;
 }

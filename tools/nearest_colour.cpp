@@ -22,7 +22,7 @@ constexpr Candidates buildCandidates() {
   return c;
 }
 
-constexpr Candidates kCandidates = buildCandidates();
+constexpr Candidates candidates = buildCandidates();
 
 int channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
 
@@ -31,8 +31,8 @@ int channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shif
 std::uint8_t nearestCode(std::uint32_t rgb) {
   std::uint8_t best = 0x00;
   int bestDistance = std::numeric_limits<int>::max();
-  for (int i = 0; i < kCandidates.count; ++i) {
-    const std::uint8_t code = kCandidates.codes[i];
+  for (int i = 0; i < candidates.count; ++i) {
+    const std::uint8_t code = candidates.codes[i];
     const std::uint32_t word = FramePalette[code];
     const int dr = channel(rgb, 16) - channel(word, 16);
     const int dg = channel(rgb, 8) - channel(word, 8);

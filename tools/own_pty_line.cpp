@@ -17,8 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kDrainLimit = 10s;
-constexpr auto kDrainCheck = 20ms;
+constexpr auto drainLimit = 10s;
+constexpr auto drainCheck = 20ms;
 
 std::string failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -44,11 +44,11 @@ OwnPtyLine::Created OwnPtyLine::create() {
 }
 
 UniqueFd OwnPtyLine::openFarEnd() const {
-  return UniqueFd(::ioctl(controller_.get(), TIOCGPTPEER, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  return UniqueFd(::ioctl(controllerEnd.get(), TIOCGPTPEER, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
 }
 
 bool OwnPtyLine::hasReader() const {
-  pollfd watched{controller_.get(), 0, 0};
+  pollfd watched{controllerEnd.get(), 0, 0};
   return ::poll(&watched, 1, 0) == 0;
 }
 
@@ -56,19 +56,19 @@ void OwnPtyLine::dropUnread() {
   // Two places hold unread bytes: this end's output and the far end's input queue. If the
   // far end cannot be opened (a reader asked for exclusive use), the next reader gets the
   // rest of a frame and falls back in step at its end byte.
-  ::tcflush(controller_.get(), TCOFLUSH);
+  ::tcflush(controllerEnd.get(), TCOFLUSH);
   if (UniqueFd farEnd = openFarEnd(); farEnd.valid()) ::tcflush(farEnd.get(), TCIFLUSH);
 }
 
 void OwnPtyLine::drain(StopSignals& signals) {
   // Closing this end hangs the reader up and throws away what it has not read yet, so wait
   // until its queue has stayed empty for two looks in a row, or it has gone.
-  const auto giveUp = std::chrono::steady_clock::now() + kDrainLimit;
+  const auto giveUp = std::chrono::steady_clock::now() + drainLimit;
   int emptyLooks = 0;
   while (emptyLooks < 2 && hasReader() && !signals.stopRequested() && std::chrono::steady_clock::now() < giveUp) {
     int queued = -1;
     if (UniqueFd farEnd = openFarEnd(); farEnd.valid() && ::ioctl(farEnd.get(), FIONREAD, &queued) != 0) queued = -1;
     emptyLooks = queued == 0 ? emptyLooks + 1 : 0;
-    if (emptyLooks < 2) signals.sleepFor(kDrainCheck);
+    if (emptyLooks < 2) signals.sleepFor(drainCheck);
   }
 }

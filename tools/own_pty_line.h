@@ -19,20 +19,20 @@ class OwnPtyLine final : public DeviceLine {
   static Created create();
 
   // The far end's path, for the viewer to open.
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return farEndPath; }
 
-  int fd() const override { return controller_.get(); }
-  std::string_view name() const override { return path_; }
+  int fd() const override { return controllerEnd.get(); }
+  std::string_view name() const override { return farEndPath; }
   bool readersComeAndGo() const override { return true; }
   bool hasReader() const override;
   void dropUnread() override;
   void drain(StopSignals& signals) override;
 
  private:
-  OwnPtyLine(UniqueFd controller, std::string path) : controller_(std::move(controller)), path_(std::move(path)) {}
+  OwnPtyLine(UniqueFd controller, std::string path) : controllerEnd(std::move(controller)), farEndPath(std::move(path)) {}
   // A short-lived handle on the far end, without looking its path up again.
   UniqueFd openFarEnd() const;
 
-  UniqueFd controller_;
-  std::string path_;
+  UniqueFd controllerEnd;
+  std::string farEndPath;
 };

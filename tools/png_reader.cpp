@@ -23,10 +23,10 @@ ImageResult readPng(std::FILE* file) {
   PngImageGuard png;
   if (!png_image_begin_read_from_stdio(&png.image, file))
     return ImageResult::failure(std::string("PNG: ") + png.image.message);
-  if (png.image.width == 0 || png.image.height == 0 || png.image.width > kMaxImageSide ||
-      png.image.height > kMaxImageSide)
+  if (png.image.width == 0 || png.image.height == 0 || png.image.width > maxImageSide ||
+      png.image.height > maxImageSide)
     return ImageResult::failure("PNG: " + std::to_string(png.image.width) + "x" + std::to_string(png.image.height) +
-                                " is larger than " + std::to_string(kMaxImageSide) + " on a side");
+                                " is larger than " + std::to_string(maxImageSide) + " on a side");
 
   png.image.format = PNG_FORMAT_RGB;
   RgbImage result;

@@ -11,20 +11,20 @@ bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 class PpmScanner {
  public:
-  explicit PpmScanner(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit PpmScanner(std::span<const std::uint8_t> bytes) : file(bytes) {}
 
-  std::size_t position() const { return at_; }
-  std::size_t remaining() const { return bytes_.size() - at_; }
-  const std::uint8_t* here() const { return bytes_.data() + at_; }
-  void advance(std::size_t n) { at_ += n; }
+  std::size_t position() const { return at; }
+  std::size_t remaining() const { return file.size() - at; }
+  const std::uint8_t* here() const { return file.data() + at; }
+  void advance(std::size_t n) { at += n; }
 
   // Whitespace and '#' comments (to the end of the line) may sit between any two numbers.
   void skipSpaceAndComments() {
-    while (at_ < bytes_.size()) {
-      if (isSpace(bytes_[at_])) {
-        ++at_;
-      } else if (bytes_[at_] == '#') {
-        while (at_ < bytes_.size() && bytes_[at_] != '\n' && bytes_[at_] != '\r') ++at_;
+    while (at < file.size()) {
+      if (isSpace(file[at])) {
+        ++at;
+      } else if (file[at] == '#') {
+        while (at < file.size() && file[at] != '\n' && file[at] != '\r') ++at;
       } else {
         return;
       }
@@ -34,19 +34,19 @@ class PpmScanner {
   // A decimal number no larger than `limit`; nullopt when there is none or it is too big.
   std::optional<unsigned> number(unsigned limit) {
     skipSpaceAndComments();
-    if (at_ >= bytes_.size() || !isDigit(bytes_[at_])) return std::nullopt;
+    if (at >= file.size() || !isDigit(file[at])) return std::nullopt;
     unsigned long value = 0;
-    while (at_ < bytes_.size() && isDigit(bytes_[at_])) {
-      value = value * 10 + (bytes_[at_] - '0');
+    while (at < file.size() && isDigit(file[at])) {
+      value = value * 10 + (file[at] - '0');
       if (value > limit) return std::nullopt;
-      ++at_;
+      ++at;
     }
     return static_cast<unsigned>(value);
   }
 
  private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t at_ = 0;
+  std::span<const std::uint8_t> file;
+  std::size_t at = 0;
 };
 
 std::uint8_t toByte(unsigned sample, unsigned maxval) {
@@ -97,10 +97,10 @@ ImageResult parsePpm(std::span<const std::uint8_t> bytes) {
   if (scan.remaining() == 0 || (!isSpace(*scan.here()) && *scan.here() != '#'))
     return ImageResult::failure("PPM header: no whitespace after the signature");
 
-  const auto width = scan.number(kMaxImageSide);
-  const auto height = width ? scan.number(kMaxImageSide) : std::nullopt;
+  const auto width = scan.number(maxImageSide);
+  const auto height = width ? scan.number(maxImageSide) : std::nullopt;
   if (!width || !height || *width == 0 || *height == 0)
-    return ImageResult::failure("PPM header: width and height must be numbers from 1 to " + std::to_string(kMaxImageSide));
+    return ImageResult::failure("PPM header: width and height must be numbers from 1 to " + std::to_string(maxImageSide));
   const auto maxval = scan.number(65535);
   if (!maxval || *maxval == 0) return ImageResult::failure("PPM header: maxval must be a number from 1 to 65535");
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Larger pictures are refused rather than decoded into hundreds of megabytes.
-inline constexpr int kMaxImageSide = 8192;
+inline constexpr int maxImageSide = 8192;
 
 struct RgbImage {
   int width = 0;

@@ -33,5 +33,5 @@ SerialPortLine::Opened SerialPortLine::open(const std::string& path) {
 
 void SerialPortLine::drain(StopSignals&) {
   // Without flow control the UART empties its buffer in well under a second.
-  ::tcdrain(fd_.get());
+  ::tcdrain(port.get());
 }

@@ -15,16 +15,16 @@ class SerialPortLine final : public DeviceLine {
   };
   static Opened open(const std::string& path);
 
-  int fd() const override { return fd_.get(); }
-  std::string_view name() const override { return path_; }
+  int fd() const override { return port.get(); }
+  std::string_view name() const override { return portPath; }
   bool readersComeAndGo() const override { return false; }
   bool hasReader() const override { return true; }
   void dropUnread() override {}
   void drain(StopSignals& signals) override;
 
  private:
-  SerialPortLine(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  SerialPortLine(UniqueFd fd, std::string path) : port(std::move(fd)), portPath(std::move(path)) {}
 
-  UniqueFd fd_;
-  std::string path_;
+  UniqueFd port;
+  std::string portPath;
 };

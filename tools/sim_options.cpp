@@ -18,7 +18,7 @@ std::string sceneList() {
 std::optional<std::uint64_t> frameCount(std::string_view text) {
   std::uint64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxFrameLimit) return std::nullopt;
+  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > maxFrameLimit) return std::nullopt;
   return value;
 }
 
@@ -85,7 +85,7 @@ ParseResult parseArguments(std::span<const std::string_view> args) {
     } else {
       options.frameLimit = frameCount(value);
       if (!options.frameLimit)
-        return failure("--frames needs a whole number from 1 to " + std::to_string(kMaxFrameLimit) + ", not '" +
+        return failure("--frames needs a whole number from 1 to " + std::to_string(maxFrameLimit) + ", not '" +
                        std::string(value) + "'");
     }
   }

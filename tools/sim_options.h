@@ -27,7 +27,7 @@ struct SimOptions {
   std::optional<std::uint64_t> frameLimit;
 };
 
-inline constexpr std::uint64_t kMaxFrameLimit = 1'000'000'000;
+inline constexpr std::uint64_t maxFrameLimit = 1'000'000'000;
 
 // Either options or a one-line reason the arguments are wrong. `args` leaves out the
 // program's name.

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array stopSignals = {SIGINT, SIGTERM, SIGHUP};
 
 volatile std::sig_atomic_t stopFlag = 0;
 
@@ -18,7 +18,7 @@ extern "C" void onStopSignal(int) { stopFlag = 1; }
 struct SavedState {
   sigset_t originalMask;
   sigset_t waitMask;  // the original mask with the stop signals let through
-  std::array<struct sigaction, kStopSignals.size()> actions;
+  std::array<struct sigaction, stopSignals.size()> actions;
 };
 
 SavedState saved;
@@ -29,19 +29,19 @@ StopSignals::StopSignals() {
   stopFlag = 0;
   sigset_t blocked;
   sigemptyset(&blocked);
-  for (int sig : kStopSignals) sigaddset(&blocked, sig);
+  for (int sig : stopSignals) sigaddset(&blocked, sig);
   sigprocmask(SIG_BLOCK, &blocked, &saved.originalMask);
   saved.waitMask = saved.originalMask;
-  for (int sig : kStopSignals) sigdelset(&saved.waitMask, sig);
+  for (int sig : stopSignals) sigdelset(&saved.waitMask, sig);
 
   struct sigaction action{};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kStopSignals.size(); ++i) sigaction(kStopSignals[i], &action, &saved.actions[i]);
+  for (std::size_t i = 0; i < stopSignals.size(); ++i) sigaction(stopSignals[i], &action, &saved.actions[i]);
 }
 
 StopSignals::~StopSignals() {
-  for (std::size_t i = 0; i < kStopSignals.size(); ++i) sigaction(kStopSignals[i], &saved.actions[i], nullptr);
+  for (std::size_t i = 0; i < stopSignals.size(); ++i) sigaction(stopSignals[i], &saved.actions[i], nullptr);
   sigprocmask(SIG_SETMASK, &saved.originalMask, nullptr);
 }
 
@@ -57,5 +57,6 @@ short StopSignals::wait(int fd, short events, std::optional<std::chrono::nanosec
     limit.tv_nsec = static_cast<long>(clamped.count() % 1'000'000'000);
   }
   const int ready = ::ppoll(&watched, 1, timeout ? &limit : nullptr, &saved.waitMask);
-  return ready > 0 ? watched.revents : 0;
+  if (ready <= 0) return 0;
+  return watched.revents;
 }

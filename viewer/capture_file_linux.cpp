@@ -27,7 +27,8 @@ int createFile(const std::string& path, bool replace, std::string& error) {
   return fd;
 }
 
-int createFirstFreeFile(const std::string& stem, const std::string& extension, std::string& chosen, std::string& error) {
+int createFirstFreeFile(const std::string& stem, const std::string& extension, std::string& chosen,
+                        std::string& error) {
   for (int n = 1; n <= mostNameTries; ++n) {
     chosen = stem + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
     const int fd = open(chosen.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -57,7 +58,9 @@ bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, s
   return true;
 }
 
-void truncateTo(int fd, std::uint64_t size) { [[maybe_unused]] const int ignored = ftruncate(fd, static_cast<off_t>(size)); }
+void truncateTo(int fd, std::uint64_t size) {
+  [[maybe_unused]] const int ignored = ftruncate(fd, static_cast<off_t>(size));
+}
 
 bool closeFile(int fd, std::string& error) {
   if (close(fd) == 0) return true;
@@ -101,7 +104,8 @@ bool PendingFile::write(const void* data, std::size_t size, std::string& error) 
   return false;
 }
 
-bool PendingFile::publish(const std::string& stem, const std::string& extension, std::string& chosen, std::string& error) {
+bool PendingFile::publish(const std::string& stem, const std::string& extension, std::string& chosen,
+                          std::string& error) {
   if (fsync(fd) != 0 || close(fd) != 0) {
     error = reasonFor(temporaryPath);
     fd = -1;

@@ -22,7 +22,7 @@ struct CaptureItem {
   std::uint16_t height = 0;
   CaptureClock::time_point arrival;
   std::chrono::system_clock::time_point wallTime;  // for file names, in local time
-  std::uint64_t dropped = 0;                        // for a Stop: frames that found no slot
+  std::uint64_t dropped = 0;                       // for a Stop: frames that found no slot
   std::uint8_t codes[canvasWidth * canvasHeight];  // width x height of them
 };
 

@@ -64,7 +64,7 @@ OptionProblem storeNumber(ViewerOptions& options, std::string_view value) {
   return std::nullopt;
 }
 
-constexpr OptionSpec options[] = {
+constexpr OptionEntry options[] = {
     {"--help", "", "print this help and exit", storeFlag<&ViewerOptions::showHelp>},
     {"--version", "", "print the program's name and version and exit", storeFlag<&ViewerOptions::showVersion>},
     {"--port", "N|PATH", "connect at start to port key N (1 to 8) or to the device PATH", storePort},
@@ -78,12 +78,13 @@ constexpr OptionSpec options[] = {
     {"--no-reconnect", "", "stay disconnected when the device goes away instead of waiting for it",
      storeFlag<&ViewerOptions::noReconnect>},
     {"--no-window", "", "capture without a window or display, from --port", storeFlag<&ViewerOptions::noWindow>},
-    {"--frames", "N", "with --no-window: exit after N whole frames", storeNumber<&ViewerOptions::frameLimit, 1, mostFrames>},
+    {"--frames", "N", "with --no-window: exit after N whole frames",
+     storeNumber<&ViewerOptions::frameLimit, 1, mostFrames>},
     {"--png-dir", "DIR", "with --no-window: write every frame as a PNG into DIR", storeName<&ViewerOptions::pngDir>},
 };
 
-const OptionSpec* findOption(std::string_view name) {
-  for (const OptionSpec& option : options)
+const OptionEntry* findOption(std::string_view name) {
+  for (const OptionEntry& option : options)
     if (option.name == name) return &option;
   return nullptr;
 }
@@ -102,7 +103,7 @@ std::string combinationProblem(const ViewerOptions& o) {
 
 }  // namespace
 
-std::span<const OptionSpec> optionTable() { return options; }
+std::span<const OptionEntry> optionTable() { return options; }
 
 ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
   ParsedCommandLine parsed;
@@ -114,7 +115,7 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
     }
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
-    const OptionSpec* option = findOption(name);
+    const OptionEntry* option = findOption(name);
     if (!option) {
       parsed.error = failure("unknown option '" + std::string(name) + "'");
       return parsed;
@@ -154,9 +155,9 @@ std::string helpText() {
                      "\n"
                      "Options (--opt=value and --opt value both work):\n";
   std::size_t widest = 0;
-  for (const OptionSpec& option : options)
+  for (const OptionEntry& option : options)
     widest = std::max(widest, option.name.size() + (option.valueName.empty() ? 0 : option.valueName.size() + 1));
-  for (const OptionSpec& option : options) {
+  for (const OptionEntry& option : options) {
     std::string left = std::string(option.name);
     if (!option.valueName.empty()) left += " " + std::string(option.valueName);
     text += "  " + left + std::string(widest + 2 - left.size(), ' ') + std::string(option.help) + "\n";

@@ -31,14 +31,14 @@ struct ViewerOptions {
 // Why a value is wrong (the text after "--name "), or nothing when it was stored.
 using OptionProblem = std::optional<std::string>;
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view name;       // "--port"
   std::string_view valueName;  // "N|PATH"; empty for an option that takes no value
   std::string_view help;       // one line for --help
   OptionProblem (*store)(ViewerOptions& options, std::string_view value);
 };
 
-std::span<const OptionSpec> optionTable();
+std::span<const OptionEntry> optionTable();
 
 // `error` is the one line (no newline) a user reads, naming the option and pointing to --help;
 // empty when the command line is good.

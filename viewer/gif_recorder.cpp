@@ -30,7 +30,10 @@ void copyRectangle(CodePicture& picture, const std::uint8_t* codes, int width, i
 }  // namespace
 
 GifRecorder::GifRecorder(std::string path, bool replace, std::string folder)
-    : queue(queuedFrames, writeItem, this), fixedPath(std::move(path)), replaceFixed(replace), folder(std::move(folder)) {}
+    : queue(queuedFrames, writeItem, this),
+      fixedPath(std::move(path)),
+      replaceFixed(replace),
+      folder(std::move(folder)) {}
 
 void GifRecorder::open(const CodePicture& picture, CaptureClock::time_point when) {
   CaptureItem* item = queue.reserve(slotForTheEnd);
@@ -129,8 +132,8 @@ bool GifRecorder::createFile(const CaptureItem& item) {
 }
 
 void GifRecorder::abandon(const std::string& reason) {
-  std::fprintf(stderr, "Recording to %s stopped: %s; the %llu frames before are kept\n", filePath.c_str(), reason.c_str(),
-               static_cast<unsigned long long>(file->images()));
+  std::fprintf(stderr, "Recording to %s stopped: %s; the %llu frames before are kept\n", filePath.c_str(),
+               reason.c_str(), static_cast<unsigned long long>(file->images()));
   std::string ignored;
   file->end(ignored);
   file.reset();

@@ -111,7 +111,8 @@ bool GifRecordingFile::writeTail(std::string& error) {
 
 bool GifRecordingFile::setLastDelay(std::uint16_t centiseconds, std::string& error) {
   if (imageCount == 0) return true;
-  const std::uint8_t delay[] = {static_cast<std::uint8_t>(centiseconds & 0xFF), static_cast<std::uint8_t>(centiseconds >> 8)};
+  const std::uint8_t delay[] = {static_cast<std::uint8_t>(centiseconds & 0xFF),
+                                static_cast<std::uint8_t>(centiseconds >> 8)};
   return writeAt(fd, lastDelayAt, delay, sizeof delay, error);
 }
 

@@ -36,8 +36,8 @@ int waitForTheEnd(const ViewerOptions& options) {
     }
     if (const int signal = stopSignalReceived()) {
       if (limit == 0) return headlessDone;
-      std::fprintf(stderr, "%s: stopped after %llu of %llu frames\n", programName, static_cast<unsigned long long>(frames),
-                   static_cast<unsigned long long>(limit));
+      std::fprintf(stderr, "%s: stopped after %llu of %llu frames\n", programName,
+                   static_cast<unsigned long long>(frames), static_cast<unsigned long long>(limit));
       return signalledStatusBase + signal;
     }
     waitForMainThreadWork();

@@ -4,8 +4,8 @@
 
 #include "viewer/command_line.h"
 
-inline constexpr int headlessDone = 0;             // --frames N frames captured, or stopped by a signal without --frames
-inline constexpr int headlessFailed = 1;           // the port could not be opened, or a capture file not written
-inline constexpr int headlessDeviceWentAway = 3;   // before --frames N frames (or at all without --frames)
+inline constexpr int headlessDone = 0;            // --frames N frames captured, or stopped by a signal without --frames
+inline constexpr int headlessFailed = 1;          // the port could not be opened, or a capture file not written
+inline constexpr int headlessDeviceWentAway = 3;  // before --frames N frames (or at all without --frames)
 
 int runHeadlessCapture(const ViewerOptions& options);

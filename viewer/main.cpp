@@ -37,7 +37,8 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (!options.recordPath.empty() && !options.force && fileExists(options.recordPath)) {
-    std::fprintf(stderr, "%s: %s already exists (give --force to replace it)\n", programName, options.recordPath.c_str());
+    std::fprintf(stderr, "%s: %s already exists (give --force to replace it)\n", programName,
+                 options.recordPath.c_str());
     return badCommandLineStatus;
   }
   if (options.noWindow) return runHeadlessCapture(options);

@@ -18,7 +18,7 @@ extern "C" void noteStopSignal(int signal) {
 }  // namespace
 
 void catchStopSignals() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = noteStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;

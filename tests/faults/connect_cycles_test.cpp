@@ -18,7 +18,7 @@ TEST(ConnectCyclesTest, ThousandCyclesUnderAFloodLeaveNothingBehind) {
   recorder::reset();
   DeviceSide device;
   ASSERT_EQ(device.problem(), "");
-  Flood flood(device);
+  Flood flood(device, Flood::WhenFull::KeepTrying);
   const int descriptorsBefore = openDescriptorCount();
   const int threadsBefore = threadCount();
 

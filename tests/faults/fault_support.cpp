@@ -27,19 +27,6 @@ int entriesIn(const char* directory) {
 int openDescriptorCount() { return entriesIn("/proc/self/fd") - 1; }
 int threadCount() { return entriesIn("/proc/self/task"); }
 
-Flood::Flood(DeviceSide& device) : sender([this, &device] {
-  const std::vector<std::uint8_t> pattern = patternBytes(1 << 16);
-  while (!done) {
-    // A full line, with nobody reading, makes send give up; the flood goes on regardless.
-    device.send(pattern, std::chrono::milliseconds(20));
-  }
-}) {}
-
-Flood::~Flood() {
-  done = true;
-  sender.join();
-}
-
 ReturningDevice::ReturningDevice() {
   char pattern[] = "/tmp/morqa-faults-XXXXXX";
   if (mkdtemp(pattern) != nullptr) {

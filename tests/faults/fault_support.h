@@ -1,44 +1,21 @@
-// What the fault tests share: waiting for a condition, counting what the process holds, a device
-// that streams without pause, and one whose port name outlives its pseudo-terminals.
+// What the fault tests share: counting what the process holds, and a device whose port name
+// outlives its pseudo-terminals; with the link tests, waiting for a condition and a device that
+// streams without pause.
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/link/device_side.h"
-#include "tests/support/wire_frame.h"
-
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds patience = std::chrono::seconds(10)) {
-  for (auto deadline = std::chrono::steady_clock::now() + patience; !condition();) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+#include "tests/link/flood.h"
+#include "tests/support/eventually.h"
+#include "tools/wire_frame.h"
 
 // Entries of /proc/self/fd and /proc/self/task.
 int openDescriptorCount();
 int threadCount();
-
-// The device sends one pattern over and over, as fast as the line takes it, whether anyone reads
-// or not, until it is destroyed.
-class Flood {
- public:
-  explicit Flood(DeviceSide& device);
-  ~Flood();
-  Flood(const Flood&) = delete;
-  Flood& operator=(const Flood&) = delete;
-
- private:
-  std::atomic<bool> done{false};
-  std::thread sender;
-};
 
 // A device that is unplugged and plugged in again under the same port name, as a USB adapter
 // comes back under its stable name: each return is a new pseudo-terminal behind one path.

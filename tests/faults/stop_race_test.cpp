@@ -29,7 +29,7 @@ class StoppingThread {
 TEST(StopRaceTest, TwoStopsRacingAFloodEndTheWorkerOnceWithNothingLate) {
   DeviceSide device;
   ASSERT_EQ(device.problem(), "");
-  Flood flood(device);
+  Flood flood(device, Flood::WhenFull::KeepTrying);
 
   for (int round = 0; round < 200; ++round) {
     recorder::reset();

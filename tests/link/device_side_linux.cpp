@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tests/link/device_side.h"
+#include "tests/support/write_all.h"
 
 namespace {
 
@@ -47,21 +48,7 @@ DeviceSide::DeviceSide() {
 DeviceSide::~DeviceSide() { unplug(); }
 
 bool DeviceSide::send(const std::uint8_t* data, std::size_t size, std::chrono::milliseconds patience) {
-  while (size > 0) {
-    if (device < 0 || !waitFor(masterOf(device), POLLOUT, patience)) {
-      return false;
-    }
-    const ssize_t sent = ::write(masterOf(device), data, size);
-    if (sent < 0) {
-      if (errno == EAGAIN || errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data += sent;
-    size -= static_cast<std::size_t>(sent);
-  }
-  return true;
+  return size == 0 || (device >= 0 && writeAll(masterOf(device), data, size, patience));
 }
 
 std::vector<std::uint8_t> DeviceSide::receive(std::size_t size, std::chrono::milliseconds patience) {

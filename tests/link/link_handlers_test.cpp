@@ -75,7 +75,13 @@ TEST_P(SetterTest, SlotKeepsItsHandlerUntilClearedWithNull) {
 INSTANTIATE_TEST_SUITE_P(Sequences, SetterTest,
                          ::testing::Values(SetterCase{"f", true, false}, SetterCase{"fg", true, false},
                                            SetterCase{"0g", false, true}, SetterCase{"f0g", false, true},
-                                           SetterCase{"f0", false, false}));
+                                           SetterCase{"f0", false, false}),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* step = info.param.steps; *step != '\0'; ++step)
+                             name += *step == 'f' ? "F" : *step == 'g' ? "G" : "Null";
+                           return name;
+                         });
 
 TEST(SignalEventTest, ReachesOnlyTheSixSlots) {
   ScriptedPlatform platform;

@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "tests/link/device_side.h"
+#include "tests/link/flood.h"
 #include "tests/link/link_recorder.h"
 #include "tests/link/scripted_platform.h"
+#include "tests/support/eventually.h"
 
 namespace {
 
@@ -18,47 +20,10 @@ LinkOpenResult openAtViewerSettings(SerialLink& link, const std::string& name) {
   return link.open(name.c_str(), 115200, 0, 8);
 }
 
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds patience = 10s) {
-  for (auto deadline = std::chrono::steady_clock::now() + patience; !condition();) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 bool portIsFree(const DeviceSide& device) {
   SerialLink other;
   return openAtViewerSettings(other, device.portName()) == LinkOpenResult::Ok;
 }
-
-// The device keeps sending one pattern, over and over, until told to stop.
-class Flood {
- public:
-  explicit Flood(DeviceSide& device) : pattern(patternBytes(1 << 16)), sender([this, &device] {
-    while (!done && device.send(pattern, 100ms)) {
-    }
-  }) {}
-  ~Flood() {
-    done = true;
-    sender.join();
-  }
-  bool isPrefixOfStream(const std::vector<std::uint8_t>& bytes) const {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] != pattern[i % pattern.size()]) {
-        return false;
-      }
-    }
-    return true;
-  }
-
- private:
-  const std::vector<std::uint8_t> pattern;
-  std::atomic<bool> done{false};
-  std::thread sender;
-};
 
 class LifecycleTest : public RecordedLinkTest {
  protected:

@@ -4,6 +4,8 @@
 #include <termios.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "link/system_failure_linux.h"
 #include "tests/link/device_side.h"
@@ -168,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReasonCase{ENOTTY, "not a serial port"},
                       ReasonCase{EIO, "Input/output error (was the device unplugged?)"},
                       ReasonCase{EINVAL, "the port does not take these line settings (Invalid argument)"},
-                      ReasonCase{ENOENT, "No such file or directory"}, ReasonCase{ENXIO, "No such device or address"}));
+                      ReasonCase{ENOENT, "No such file or directory"}, ReasonCase{ENXIO, "No such device or address"}),
+    [](const auto& info) { return std::string(strerrorname_np(info.param.error)); });
 
 }  // namespace

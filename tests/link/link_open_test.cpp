@@ -115,7 +115,13 @@ INSTANTIATE_TEST_SUITE_P(EveryCombination, SettingsStepTest,
                                            StepCase{true, true, false, LinkOpenResult::TimeoutsFailed, timeoutsRefused},
                                            StepCase{true, false, true, LinkOpenResult::StateFailed, stateRefused},
                                            StepCase{false, true, true, LinkOpenResult::StateFailed, stateRefused},
-                                           StepCase{true, true, true, LinkOpenResult::StateFailed, stateRefused}));
+                                           StepCase{true, true, true, LinkOpenResult::StateFailed, stateRefused}),
+                         [](const auto& info) {
+                           const StepCase& c = info.param;
+                           const std::string refused = std::string(c.mask ? "Mask" : "") + (c.timeouts ? "Timeouts" : "") +
+                                                       (c.state ? "State" : "");
+                           return (refused.empty() ? "Nothing" : refused) + "Refused";
+                         });
 
 TEST_F(OpenTest, WorkerThatCannotStartIsAFailedOpen) {
   DeviceSide device;

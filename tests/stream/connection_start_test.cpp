@@ -60,6 +60,7 @@ TEST_P(FirstFrameTest, OnlyAWholeFirstFrameIsDrawnAndEveryLaterOneAsBefore) {
   startConnection();
   feed(c.stream);
   std::vector<std::pair<int, int>> drawn;
+  drawn.reserve(handed.size());
   for (const HandedFrame& frame : handed) drawn.emplace_back(frame.width, frame.height);
   EXPECT_EQ(drawn, c.drawn);
   EXPECT_EQ(screenDecoder.decoderPhase, DecoderPhase::Header);

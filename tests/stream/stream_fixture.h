@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "stream/screen_stream.h"
-#include "tests/support/wire_frame.h"
+#include "tools/wire_frame.h"
 
 struct HandedFrame {
   std::uint16_t width;

@@ -27,14 +27,14 @@ class ImageLoading : public testing::Test {
 Bytes bytesOfText(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 // A 3x2 picture: red, green, blue / white, black, a grey.
-const Bytes kRgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 10, 20, 30};
+const Bytes rgbPixels = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 10, 20, 30};
 
 TEST_F(ImageLoading, RgbPngKeepsEveryPixel) {
-  writePng(dir.path("rgb.png"), 3, 2, PNG_FORMAT_RGB, kRgb);
+  writePng(dir.path("rgb.png"), 3, 2, PNG_FORMAT_RGB, rgbPixels);
   const RgbImage image = loaded(dir.path("rgb.png"));
   EXPECT_EQ(image.width, 3);
   EXPECT_EQ(image.height, 2);
-  EXPECT_EQ(image.rgb, kRgb);
+  EXPECT_EQ(image.rgb, rgbPixels);
 }
 
 TEST_F(ImageLoading, GreyPngBecomesEqualChannels) {
@@ -48,7 +48,7 @@ TEST_F(ImageLoading, TransparentPngPixelsComeOutBlackAndOpaqueOnesUnchanged) {
 }
 
 TEST_F(ImageLoading, CutShortPngGivesALibpngError) {
-  writePng(dir.path("whole.png"), 3, 2, PNG_FORMAT_RGB, kRgb);
+  writePng(dir.path("whole.png"), 3, 2, PNG_FORMAT_RGB, rgbPixels);
   ImageResult whole = loadImageFile(dir.path("whole.png"));
   ASSERT_TRUE(whole.image);
   std::FILE* file = std::fopen(dir.path("whole.png").c_str(), "rb");
@@ -91,7 +91,7 @@ Bytes concat(const std::string& header, const Bytes& raster) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PpmLoading,
     testing::Values(
-        PpmCase{"BinaryWithComments", concat("P6\n# made by a test\n3 2 # size\n255\n", kRgb), 3, 2, kRgb},
+        PpmCase{"BinaryWithComments", concat("P6\n# made by a test\n3 2 # size\n255\n", rgbPixels), 3, 2, rgbPixels},
         // The raster's first byte is a newline value: only one whitespace byte ends the header.
         PpmCase{"BinaryRasterStartingWithWhitespaceValue", concat("P6 1 1 255\n", {0x0A, 0x20, 0x09}), 1, 1, {0x0A, 0x20, 0x09}},
         PpmCase{"BinarySmallMaxvalIsRescaled", concat("P6 2 1 15\n", {15, 0, 7, 1, 8, 15}), 2, 1, {255, 0, 119, 17, 136, 255}},

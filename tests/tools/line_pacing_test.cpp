@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -25,7 +27,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineTime,
                                          // a full 320x240 frame with header and end byte
                                          LineTimeCase{76805, 6s + 667100695ns},
                                          // about 11 days of streaming: no overflow
-                                         LineTimeCase{11520ULL * 1'000'000, nanoseconds(1'000'000s)}));
+                                         LineTimeCase{11520ULL * 1'000'000, nanoseconds(1'000'000s)}),
+                         [](const testing::TestParamInfo<LineTimeCase>& info) {
+                           return "Bytes" + std::to_string(info.param.bytes);
+                         });
 
 TEST(LineTime, FollowsTheBaudRate) {
   EXPECT_EQ(lineTime(100, 100), 1s);
@@ -51,13 +56,13 @@ TEST_F(Pacer, HoldsEachByteUntilTheOnesBeforeHaveHadTheirLineTime) {
 // Sending in many small pieces must add up to the same time as one big one: no rounding
 // drift per piece.
 TEST_F(Pacer, ManySmallPiecesAddUpWithoutDrift) {
-  for (int i = 0; i < 180; ++i) pacer.sent(LinePacer::kChunkBytes);  // 11520 bytes
+  for (int i = 0; i < 180; ++i) pacer.sent(LinePacer::chunkBytes);  // 11520 bytes
   EXPECT_EQ(pacer.nextSendTime(start), start + 1s);
 }
 
 TEST_F(Pacer, KeepsItsScheduleWhenALittleLate) {
   pacer.sent(11520);
-  const auto slightlyLate = start + 1s + LinePacer::kMaxLag / 2;
+  const auto slightlyLate = start + 1s + LinePacer::maxLag / 2;
   EXPECT_EQ(pacer.nextSendTime(slightlyLate), start + 1s);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "stream/palette.h"
 
@@ -23,7 +25,9 @@ TEST(NearestCode, SlightlyOffPaletteColoursStayWithTheirCode) {
   for (int code = 0; code < 0xFF; ++code) {
     const std::uint32_t word = FramePalette[code];
     if (word == 0) continue;
-    const int r = (word >> 16) & 0xFF, g = (word >> 8) & 0xFF, b = word & 0xFF;
+    const int r = static_cast<int>((word >> 16) & 0xFF);
+    const int g = static_cast<int>((word >> 8) & 0xFF);
+    const int b = static_cast<int>(word & 0xFF);
     const auto nudge = [](int v) { return v >= 2 ? v - 2 : v + 2; };
     EXPECT_EQ(nearestCode(rgb(nudge(r), g, b)), code) << "red nudged, code " << code;
     EXPECT_EQ(nearestCode(rgb(r, nudge(g), b)), code) << "green nudged, code " << code;
@@ -49,7 +53,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, NearestCodeOf,
                                          // pure red: 0xA1330E is the closest red
                                          ColourCase{0xFF0000, 0xBB},
                                          // the last code that has a colour
-                                         ColourCase{0xCBB7D6, 0xFE}));
+                                         ColourCase{0xCBB7D6, 0xFE}),
+                         [](const testing::TestParamInfo<ColourCase>& info) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "Colour%06X", static_cast<unsigned>(info.param.colour));
+                           return std::string(name);
+                         });
 
 // 0xFF would end a frame; the other black codes would be ambiguous twins of 0x00.
 TEST(NearestCode, AcrossTheColourCubeGivesOnlyBlackAsZeroOrAColouredCode) {

@@ -36,7 +36,7 @@ TEST_P(SceneShapes, FramesHaveTheStatedSizesAndNoEndByteInside) {
   }
 }
 
-std::vector<Shape> motionShapes() { return std::vector<Shape>(kMotionFrames, Shape{320, 240, 76800}); }
+std::vector<Shape> motionShapes() { return std::vector<Shape>(motionFrames, Shape{320, 240, 76800}); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SceneShapes,

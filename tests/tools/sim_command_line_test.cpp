@@ -47,7 +47,7 @@ TEST(Arguments, OutputAndTimingOptions) {
   const ParseResult pty = parse({"--pty", "--frames", "1000000000"});
   ASSERT_TRUE(pty.options) << pty.error;
   EXPECT_EQ(pty.options->output, OutputKind::OwnPty);
-  EXPECT_EQ(pty.options->frameLimit, kMaxFrameLimit);
+  EXPECT_EQ(pty.options->frameLimit, maxFrameLimit);
 }
 
 TEST(Arguments, HelpWinsOverEverythingAfterIt) {
@@ -59,6 +59,7 @@ TEST(Arguments, HelpWinsOverEverythingAfterIt) {
 }
 
 struct BadCase {
+  const char* name;
   std::vector<std::string_view> args;
   const char* errorHas;
 };
@@ -74,19 +75,24 @@ TEST_P(BadArguments, GiveOneLineSayingWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadArguments,
-    testing::Values(BadCase{{"--bogus"}, "unknown option '--bogus'"}, BadCase{{"-x"}, "unknown option '-x'"},
-                    BadCase{{"--fast=yes"}, "unknown option '--fast=yes'"},
-                    BadCase{{"--scene"}, "--scene needs a value"},
-                    BadCase{{"--scene", "stars"}, "unknown scene 'stars' (scenes: chart, motion, sizes, clamped, short)"},
-                    BadCase{{"--frames", "0"}, "--frames needs a whole number from 1 to 1000000000, not '0'"},
-                    BadCase{{"--frames=-3"}, "not '-3'"}, BadCase{{"--frames", "2x"}, "not '2x'"},
-                    BadCase{{"--frames", "1000000001"}, "not '1000000001'"},
-                    BadCase{{"--frames", "99999999999999999999999"}, "not '99999999999999999999999'"},
-                    BadCase{{"--frames="}, "not ''"}, BadCase{{"--port"}, "--port needs a value"},
-                    BadCase{{"--port="}, "--port needs a device path"},
-                    BadCase{{"--port", "/dev/pts/1", "--port", "/dev/pts/2"}, "--port given twice"},
-                    BadCase{{"--pty", "--port", "/dev/pts/1"}, "cannot be used together"},
-                    BadCase{{"a.png", ""}, "an empty image path"}));
+    testing::Values(BadCase{"UnknownLongOption", {"--bogus"}, "unknown option '--bogus'"},
+                    BadCase{"UnknownShortOption", {"-x"}, "unknown option '-x'"},
+                    BadCase{"ValueForAFlag", {"--fast=yes"}, "unknown option '--fast=yes'"},
+                    BadCase{"SceneWithoutValue", {"--scene"}, "--scene needs a value"},
+                    BadCase{"UnknownScene", {"--scene", "stars"},
+                            "unknown scene 'stars' (scenes: chart, motion, sizes, clamped, short)"},
+                    BadCase{"ZeroFrames", {"--frames", "0"}, "--frames needs a whole number from 1 to 1000000000, not '0'"},
+                    BadCase{"NegativeFrames", {"--frames=-3"}, "not '-3'"},
+                    BadCase{"FramesNotANumber", {"--frames", "2x"}, "not '2x'"},
+                    BadCase{"FramesJustTooMany", {"--frames", "1000000001"}, "not '1000000001'"},
+                    BadCase{"FramesOverflow", {"--frames", "99999999999999999999999"}, "not '99999999999999999999999'"},
+                    BadCase{"FramesEmpty", {"--frames="}, "not ''"},
+                    BadCase{"PortWithoutValue", {"--port"}, "--port needs a value"},
+                    BadCase{"PortEmpty", {"--port="}, "--port needs a device path"},
+                    BadCase{"PortTwice", {"--port", "/dev/pts/1", "--port", "/dev/pts/2"}, "--port given twice"},
+                    BadCase{"PtyAndPort", {"--pty", "--port", "/dev/pts/1"}, "cannot be used together"},
+                    BadCase{"EmptyImagePath", {"a.png", ""}, "an empty image path"}),
+    [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 // The real program: what a user sees.
 TEST(SimCommandLine, BadArgumentsExitTwoWithOneLineOnStandardError) {

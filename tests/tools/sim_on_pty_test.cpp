@@ -23,13 +23,13 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kChartBytes = 4 + 320 * 240 + 1;
-constexpr auto kPatience = 30s;  // only reached when something is broken
+constexpr std::size_t chartBytes = 4 + 320 * 240 + 1;
+constexpr auto patience = 30s;  // only reached when something is broken
 
 // Reads until `count` bytes have come, the line ends, or time runs out.
 Bytes readBytes(int fd, std::size_t count, Clock::time_point* lastByteAt = nullptr) {
   Bytes got;
-  const auto deadline = Clock::now() + kPatience;
+  const auto deadline = Clock::now() + patience;
   std::array<std::uint8_t, 8192> chunk{};
   while (got.size() < count && Clock::now() < deadline) {
     pollfd watched{fd, POLLIN, 0};
@@ -43,7 +43,7 @@ Bytes readBytes(int fd, std::size_t count, Clock::time_point* lastByteAt = nullp
 }
 
 std::string devicePath(SimProcess& sim) {
-  const auto line = sim.readOutputLine(kPatience);
+  const auto line = sim.readOutputLine(patience);
   if (!line || line->rfind("device: /dev/pts/", 0) != 0) {
     ADD_FAILURE() << "first line was not 'device: PATH': " << line.value_or("(none)");
     return {};
@@ -60,8 +60,8 @@ TEST(SimOnItsOwnPty, DeliversAWholeChartFrameToTheReaderThenHangsUp) {
   const int fd = openAsViewer(path);
   ASSERT_GE(fd, 0) << path;
 
-  expectChartOnWire(readBytes(fd, kChartBytes));
-  const SimRun run = sim.finish(kPatience);
+  expectChartOnWire(readBytes(fd, chartBytes));
+  const SimRun run = sim.finish(patience);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(readBytes(fd, 1).empty()) << "bytes after the last frame";
   ::close(fd);
@@ -78,13 +78,13 @@ TEST(SimOnItsOwnPty, NextReaderStartsAtAHeaderAfterOneLeftMidFrame) {
   ASSERT_GE(first, 0);
   ASSERT_EQ(readBytes(first, 1000).size(), 1000u);
   ::close(first);
-  ASSERT_TRUE(sim.waitForError("reader closed", kPatience));
+  ASSERT_TRUE(sim.waitForError("reader closed", patience));
 
   const int second = openAsViewer(path);
   ASSERT_GE(second, 0);
-  expectChartOnWire(readBytes(second, kChartBytes));
+  expectChartOnWire(readBytes(second, chartBytes));
   sim.signal(SIGTERM);
-  const SimRun run = sim.finish(kPatience);
+  const SimRun run = sim.finish(patience);
   EXPECT_EQ(run.status, 0) << run.err;
   ::close(second);
 }
@@ -114,7 +114,7 @@ TEST(SimOnItsOwnPty, PacesAPictureAtTheLineRate) {
   // A generous floor: at most twice the line's rate, never a flood (a burst takes < 1 ms).
   const double seconds = std::chrono::duration<double>(lastByteAt - firstByteAt).count();
   EXPECT_GT(seconds, (4805.0 - 2 * 64) / 11520 / 2) << "4805 bytes in " << seconds << " s";
-  EXPECT_EQ(sim.finish(kPatience).status, 0);
+  EXPECT_EQ(sim.finish(patience).status, 0);
   ::close(fd);
 }
 
@@ -133,13 +133,13 @@ TEST_P(SimStops, CleanlyOnSignal) {
   if (GetParam().withReader) {
     fd = openAsViewer(path);
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(sim.waitForError("streaming", kPatience));
+    ASSERT_TRUE(sim.waitForError("streaming", patience));
     ASSERT_FALSE(readBytes(fd, 10).empty());
   } else {
-    ASSERT_TRUE(sim.waitForError("waiting for a reader to open " + path, kPatience));
+    ASSERT_TRUE(sim.waitForError("waiting for a reader to open " + path, patience));
   }
   sim.signal(GetParam().signal);
-  const SimRun run = sim.finish(kPatience);
+  const SimRun run = sim.finish(patience);
   EXPECT_EQ(run.status, 0) << run.err;
   if (fd >= 0) ::close(fd);
 }
@@ -175,8 +175,8 @@ class SimOnAPort : public testing::Test {
 // translation), 0x11 and 0x13 (XON/XOFF), 0x80 and up (stripping of the eighth bit).
 TEST_F(SimOnAPort, SetsTheLineRawAt115200EightNOneAndDeliversEveryByte) {
   SimProcess sim({"--port", portPath, "--scene", "chart", "--once", "--fast"});
-  expectChartOnWire(readBytes(controller, kChartBytes));
-  const SimRun run = sim.finish(kPatience);
+  expectChartOnWire(readBytes(controller, chartBytes));
+  const SimRun run = sim.finish(patience);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
 

@@ -34,12 +34,12 @@ class SimProcess {
   // Reads once from whichever output is ready; false when both have closed or time is up.
   bool pump(Clock::time_point deadline);
 
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int err_ = -1;
-  std::string outBuffer_;
-  std::string errBuffer_;
-  bool reaped_ = false;
+  pid_t child = -1;
+  int outputFd = -1;
+  int errorFd = -1;
+  std::string output;
+  std::string errorOutput;
+  bool reaped = false;
 };
 
 SimRun runSim(const std::vector<std::string>& args, std::chrono::milliseconds timeout);

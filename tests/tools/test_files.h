@@ -14,10 +14,10 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  std::string path(const std::string& name) const { return (root_ / name).string(); }
+  std::string path(const std::string& name) const { return (root / name).string(); }
 
  private:
-  std::filesystem::path root_;
+  std::filesystem::path root;
 };
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -22,13 +22,15 @@ std::string differencesFrom(const DecodedFrame& frame, const std::vector<std::ui
 // No port key may reach a real port; a sanitizer build must not add its summary to standard error.
 std::vector<std::string> viewerEnvironment() {
   std::vector<std::string> environment = portEnvironment({});
-  environment.push_back("LSAN_OPTIONS=print_suppressions=0");
+  environment.emplace_back("LSAN_OPTIONS=print_suppressions=0");
   return environment;
 }
 
 class CaptureWindowTest : public WindowTest {
  protected:
-  void startViewer(std::vector<std::string> arguments) { start(MORQA_CAPTURE_PATH, viewerEnvironment(), arguments); }
+  void startViewer(const std::vector<std::string>& arguments) {
+    start(MORQA_CAPTURE_PATH, viewerEnvironment(), arguments);
+  }
 
   void connectAtStart(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--port", device.path()});
@@ -44,7 +46,8 @@ class CaptureWindowTest : public WindowTest {
   }
 
   void expectWindowShowsTheModel() {
-    const auto shot = waitForScreenshot(window, [&](const Screenshot& s) { return differences(s, model.pixels).empty(); }, 10s);
+    const auto shot = waitForScreenshot(
+        window, [&](const Screenshot& s) { return differences(s, model.pixels).empty(); }, 10s);
     ASSERT_EQ(differences(shot, model.pixels), "");
   }
 
@@ -67,15 +70,18 @@ class CaptureWindowTest : public WindowTest {
     return frames ? *frames : std::vector<DecodedFrame>{};
   }
 
-  // Lines of standard output before the capture's: the start-up listing of the port keys, one
-  // line for each of the eight keys (every key has a path here). The window shows before the
-  // listing is printed, so it is waited for.
+  // Lines of standard output before the capture's: the start-up listing of the port keys, whole
+  // once it has named the last key (every key has a device in these tests).
   std::size_t listingLines() {
-    constexpr std::size_t keys = 8;
-    for (const auto until = std::chrono::steady_clock::now() + 20s;
-         captureLinesOf(process->standardOutput()).size() < keys && std::chrono::steady_clock::now() < until;)
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+      const auto lines = captureLinesOf(process->standardOutput());
+      if (std::any_of(lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.rfind("key 8: ", 0) == 0; }) ||
+          std::chrono::steady_clock::now() > until)
+        return lines.size();
       std::this_thread::sleep_for(10ms);
-    return captureLinesOf(process->standardOutput()).size();
+    }
   }
 
   PtyDevice device;
@@ -132,9 +138,9 @@ TEST_F(CaptureWindowTest, ScreenshotKeyWritesTheWindowsPicturePixelForPixel) {
   const auto duringShot = decoded(during);
   ASSERT_EQ(duringShot.size(), 1u);
   streamed.insert(streamed.begin(), model.pixels);
-  EXPECT_TRUE(std::any_of(streamed.begin(), streamed.end(),
-                          [&](const auto& picture) { return differencesFrom(duringShot[0], picture).empty(); }))
-      << "the screenshot taken while frames streamed is none of the pictures shown";
+  EXPECT_TRUE(std::any_of(streamed.begin(), streamed.end(), [&](const auto& picture) {
+    return differencesFrom(duringShot[0], picture).empty();
+  })) << "the screenshot taken while frames streamed is none of the pictures shown";
 
   EXPECT_EQ(process->standardError(), "");
   sendKey(window, "key", "Escape");
@@ -147,7 +153,8 @@ TEST_F(CaptureWindowTest, UnwritableFolderGivesOneLineAndTheViewerGoesOn) {
   expectWindowShowsTheModel();
   sendKey(window, "key", "s");
   const auto until = std::chrono::steady_clock::now() + 20s;
-  while (process->standardError().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  while (process->standardError().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
   EXPECT_EQ(process->standardError(), "Screenshot not saved: /nonexistent/shots: No such file or directory\n");
   send(100, 100, patternCodes(100 * 100, 6));
   expectWindowShowsTheModel();
@@ -159,7 +166,8 @@ TEST_F(CaptureWindowTest, RecordKeyRecordsFromTheWindowsPictureUntilPressedAgain
   startViewer({"--capture-dir", folder.path()});
   sendKey(window, "key", "r");
   const auto until = std::chrono::steady_clock::now() + 20s;
-  while (process->standardError().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  while (process->standardError().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
   EXPECT_EQ(process->standardError(), "Not recording: no port is connected\n");
   sendKey(window, "key", "Escape");
   expectExitStatus(0);
@@ -183,7 +191,8 @@ TEST_F(CaptureWindowTest, RecordKeyRecordsFromTheWindowsPictureUntilPressedAgain
 
   const auto frames = decoded(path);
   ASSERT_EQ(frames.size(), 4u);
-  for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
   sendKey(window, "key", "Escape");
   expectExitStatus(0);
   EXPECT_EQ(process->standardError(), "");
@@ -239,7 +248,8 @@ TEST_P(RecordingEndTest, EndsTheRecordingWhole) {
   EXPECT_EQ(process->standardError(), "");
   const auto frames = decoded(file);
   ASSERT_EQ(frames.size(), 2u);
-  for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
 }
 
 std::string endName(const ::testing::TestParamInfo<End>& info) {
@@ -282,13 +292,15 @@ TEST_F(CaptureWindowTest, RecordingOnAFullDiskStopsWithOneLineKeepingItsFramesAn
   // writes past it fail as on a full disk.
   const std::string file = folder / "full.gif";
   start("/bin/sh", viewerEnvironment(),
-        {"-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\"", MORQA_CAPTURE_PATH, "--port", device.path(), "--record", file});
+        {"-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\"", MORQA_CAPTURE_PATH, "--port", device.path(),
+         "--record", file});
   ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
   // Noise compresses little: about 80 kB a frame.
   for (std::uint32_t i = 0; i < 4; ++i) send(320, 240, noiseCodes(320 * 240, i + 1));
   expectWindowShowsTheModel();
   const auto until = std::chrono::steady_clock::now() + 20s;
-  while (process->standardError().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  while (process->standardError().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
   const std::string error = process->standardError();
   const std::string start = "Recording to " + file + " stopped: File too large; the ";
   ASSERT_EQ(error.rfind(start, 0), 0u) << error;
@@ -300,7 +312,8 @@ TEST_F(CaptureWindowTest, RecordingOnAFullDiskStopsWithOneLineKeepingItsFramesAn
 
   const auto frames = decoded(file);
   ASSERT_EQ(frames.size(), kept);
-  for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
 
   send(120, 90, patternCodes(120 * 90, 13));
   expectWindowShowsTheModel();

@@ -32,7 +32,8 @@ TEST(PublishedFile, TakesTheFirstFreeNameAndNeverReplacesOne) {
     ASSERT_TRUE(publish(folder.path(), text, path, error)) << error;
     chosen.push_back(path);
   }
-  EXPECT_EQ(chosen, (std::vector<std::string>{folder / "morqa-20260101-120000-000.png", folder / "morqa-20260101-120000-000-2.png",
+  EXPECT_EQ(chosen, (std::vector<std::string>{folder / "morqa-20260101-120000-000.png",
+                                              folder / "morqa-20260101-120000-000-2.png",
                                               folder / "morqa-20260101-120000-000-3.png"}));
   EXPECT_EQ(contentsOf(chosen[0]), "first");
   EXPECT_EQ(contentsOf(chosen[1]), "second");
@@ -78,13 +79,14 @@ TEST(GifRecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
   std::vector<CodePicture> pictures(frames);
   for (unsigned i = 0; i < frames; ++i) {
     // Sizes that vary, so that a dropped frame leaves a part of the picture no later one covers.
-    sizes.push_back({40 + (i * 37) % 280, 30 + (i * 53) % 210});
+    sizes.emplace_back(40 + (i * 37) % 280, 30 + (i * 53) % 210);
     const auto [width, height] = sizes.back();
     sent.push_back(noiseCodes(std::size_t{width} * height, i + 1));
     model.feed(width, height, sent.back());
     shown.push_back(model.pixels);
     pictures[i] = i == 0 ? picture : pictures[i - 1];
-    for (unsigned y = 0; y < height; ++y) std::copy_n(sent.back().begin() + y * width, width, pictures[i].codes + y * 320);
+    for (unsigned y = 0; y < height; ++y)
+      std::copy_n(sent.back().begin() + y * width, width, pictures[i].codes + y * 320);
   }
 
   testing::internal::CaptureStdout();
@@ -98,8 +100,8 @@ TEST(GifRecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
       // burst is the one that must bring the file back to the window's picture.
       if (i % burst == 0) recorder.finish();
       now += std::chrono::milliseconds(20);
-      recorder.push({sent[i].data(), static_cast<std::uint16_t>(sizes[i].first), static_cast<std::uint16_t>(sizes[i].second), now,
-                     pictures[i], unusedCanvas});
+      recorder.push({sent[i].data(), static_cast<std::uint16_t>(sizes[i].first),
+                     static_cast<std::uint16_t>(sizes[i].second), now, pictures[i], unusedCanvas});
     }
     recorder.close(now);
     recorder.finish();
@@ -109,7 +111,8 @@ TEST(GifRecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
 
   EXPECT_EQ(errors, "Recording: the disk does not keep up, frames are dropped (counted when it ends)\n");
   unsigned long long written = 0, dropped = 0;
-  ASSERT_EQ(std::sscanf(output.c_str(), "Recording to %*s\nRecorded %llu frames to %*s (%llu dropped", &written, &dropped), 2)
+  ASSERT_EQ(
+      std::sscanf(output.c_str(), "Recording to %*s\nRecorded %llu frames to %*s (%llu dropped", &written, &dropped), 2)
       << output;
   ASSERT_GT(dropped, 0u) << "the writer kept up: nothing was tested";
   EXPECT_EQ(written + dropped, frames + 1);
@@ -122,7 +125,8 @@ TEST(GifRecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
   std::size_t next = 0;
   for (std::size_t i = 0; i < read->size(); ++i) {
     while (next < shown.size() && (*read)[i].pixels != shown[next]) ++next;
-    ASSERT_LT(next, shown.size()) << "frame " << i << " of the file is no picture the window showed after frame " << next;
+    ASSERT_LT(next, shown.size()) << "frame " << i << " of the file is no picture the window showed after frame "
+                                  << next;
     ++next;
   }
 }

@@ -42,9 +42,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Answer{"Help", {"--help"}, 0, "<help>", ""},
         Answer{"Version", {"--version"}, 0, "morqa-capture " MORQA_VERSION "\n", ""},
-        Answer{"UnknownOption", {"--port=2", "--verbose"}, 2, "",
+        Answer{"UnknownOption",
+               {"--port=2", "--verbose"},
+               2,
+               "",
                "morqa-capture: unknown option '--verbose' (see morqa-capture --help)\n"},
-        Answer{"BadValue", {"--port", "12"}, 2, "",
+        Answer{"BadValue",
+               {"--port", "12"},
+               2,
+               "",
                "morqa-capture: --port takes a key number from 1 to 8 or a device path, not '12' (see morqa-capture "
                "--help)\n"},
         Answer{"ZoomZero", {"--zoom", "0"}, 2, "",

@@ -42,11 +42,11 @@ TEST_P(GoodCommandLine, GivesTheseOptions) {
 INSTANTIATE_TEST_SUITE_P(
     Table, GoodCommandLine,
     ::testing::Values(
-        GoodCase{"Nothing", {}, {}},
-        GoodCase{"Help", {"--help"}, with([](ViewerOptions& o) { o.showHelp = true; })},
+        GoodCase{"Nothing", {}, {}}, GoodCase{"Help", {"--help"}, with([](ViewerOptions& o) { o.showHelp = true; })},
         // Help is answered even beside options that would not go together.
-        GoodCase{"HelpBesideBadCombination", {"--frames", "2", "--help"},
-                 with([](ViewerOptions& o) { o.showHelp = true, o.frameLimit = 2; })},
+        GoodCase{"HelpBesideBadCombination", {"--frames", "2", "--help"}, with([](ViewerOptions& o) {
+                   o.showHelp = true, o.frameLimit = 2;
+                 })},
         GoodCase{"Version", {"--version"}, with([](ViewerOptions& o) { o.showVersion = true; })},
         GoodCase{"PortKeyApart", {"--port", "3"}, with([](ViewerOptions& o) { o.port = "COM3"; })},
         GoodCase{"PortKeyJoined", {"--port=8"}, with([](ViewerOptions& o) { o.port = "COM8"; })},
@@ -59,11 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"NoReconnect", {"--no-reconnect", "--zoom", "3"},
                  with([](ViewerOptions& o) { o.noReconnect = true, o.zoom = 3; })},
         GoodCase{"CaptureDir", {"--capture-dir", "shots"}, with([](ViewerOptions& o) { o.captureDir = "shots"; })},
-        GoodCase{"RecordForced", {"--record=a b.gif", "--force"},
-                 with([](ViewerOptions& o) { o.recordPath = "a b.gif", o.force = true; })},
+        GoodCase{"RecordForced", {"--record=a b.gif", "--force"}, with([](ViewerOptions& o) {
+                   o.recordPath = "a b.gif", o.force = true;
+                 })},
         // A value that looks like an option is taken when it is joined to its name.
-        GoodCase{"RecordNamedLikeAnOption", {"--record=--force"},
-                 with([](ViewerOptions& o) { o.recordPath = "--force"; })},
+        GoodCase{
+            "RecordNamedLikeAnOption", {"--record=--force"}, with([](ViewerOptions& o) { o.recordPath = "--force"; })},
         GoodCase{"Headless",
                  {"--no-window", "--port", "/dev/ttyACM0", "--frames", "1", "--png-dir", "shots/"},
                  with([](ViewerOptions& o) {
@@ -71,7 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
                  })},
         GoodCase{"HeadlessMostFramesRecorded",
                  {"--frames=1000000000", "--record", "x.gif", "--no-window", "--port=5"},
-                 with([](ViewerOptions& o) { o.frameLimit = 1000000000, o.recordPath = "x.gif", o.noWindow = true, o.port = "COM5"; })}),
+                 with([](ViewerOptions& o) {
+                   o.frameLimit = 1000000000, o.recordPath = "x.gif", o.noWindow = true, o.port = "COM5";
+                 })}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadCase {
@@ -100,14 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"PortEmpty", {"--port="}, "--port needs a key number from 1 to 8 or a device path"},
         BadCase{"PortZero", {"--port", "0"}, "--port takes a key number from 1 to 8 or a device path, not '0'"},
         BadCase{"PortNine", {"--port=9"}, "--port takes a key number from 1 to 8 or a device path, not '9'"},
-        BadCase{"PortHuge", {"--port=99999999999999999999999"},
+        BadCase{"PortHuge",
+                {"--port=99999999999999999999999"},
                 "--port takes a key number from 1 to 8 or a device path, not '99999999999999999999999'"},
         BadCase{"FramesZero", {"--frames=0"}, "--frames takes a whole number from 1 to 1000000000, not '0'"},
-        BadCase{"FramesNegative", {"--frames", "-1"},
-                "--frames takes a whole number from 1 to 1000000000, not '-1'"},
+        BadCase{"FramesNegative", {"--frames", "-1"}, "--frames takes a whole number from 1 to 1000000000, not '-1'"},
         BadCase{"FramesWord", {"--frames=ten"}, "--frames takes a whole number from 1 to 1000000000, not 'ten'"},
         BadCase{"FramesTrailing", {"--frames=3x"}, "--frames takes a whole number from 1 to 1000000000, not '3x'"},
-        BadCase{"FramesTooMany", {"--frames=1000000001"},
+        BadCase{"FramesTooMany",
+                {"--frames=1000000001"},
                 "--frames takes a whole number from 1 to 1000000000, not '1000000001'"},
         BadCase{"ZoomZero", {"--zoom", "0"}, "--zoom takes a whole number from 1 to 6, not '0'"},
         BadCase{"ZoomSeven", {"--zoom=7"}, "--zoom takes a whole number from 1 to 6, not '7'"},
@@ -127,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HelpText, ListsEveryOptionOfTheTableWithItsValueAndHelp) {
   const std::string help = helpText();
   EXPECT_EQ(help.rfind("Usage: morqa-capture [OPTION]...\n", 0), 0u) << help;
-  for (const OptionSpec& option : optionTable()) {
+  for (const OptionEntry& option : optionTable()) {
     std::string left = std::string(option.name);
     if (!option.valueName.empty()) left += " " + std::string(option.valueName);
     const std::size_t at = help.find("\n  " + left + " ");

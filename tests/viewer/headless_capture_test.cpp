@@ -11,7 +11,7 @@
 #include "picture_files.h"
 #include "pty_device.h"
 #include "screen_model.h"
-#include "tests/support/wire_frame.h"
+#include "tools/wire_frame.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ std::string differencesFrom(const DecodedFrame& frame, const std::vector<std::ui
     if (frame.pixels[i] != expected[i] && wrong++ == 0) first = i;
   if (wrong == 0) return "";
   char detail[160];
-  std::snprintf(detail, sizeof detail, "%zu pixels differ; first at %zu,%zu: 0x%06X instead of 0x%06X", wrong, first % 320,
-                first / 320, frame.pixels[first], expected[first]);
+  std::snprintf(detail, sizeof detail, "%zu pixels differ; first at %zu,%zu: 0x%06X instead of 0x%06X", wrong,
+                first % 320, first / 320, frame.pixels[first], expected[first]);
   return detail;
 }
 
@@ -131,11 +131,13 @@ TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWr
   // The recorder and the PNG writer each have their own thread: their lines may interleave.
   std::vector<std::string> lines = captureLinesOf(program->standardOutput());
   ASSERT_EQ(lines.size(), 3u) << program->standardOutput();
-  const auto png = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(".png"); });
+  const auto png =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(".png"); });
   ASSERT_NE(png, lines.end());
   expectFramesAre(decoded(*png), 1);
   lines.erase(png);
-  EXPECT_EQ(lines, (std::vector<std::string>{"Recording to " + folder / "run.gif", "Recorded 1 frames to " + folder / "run.gif"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Recording to " + folder / "run.gif",
+                                             "Recorded 1 frames to " + folder / "run.gif"}));
   expectFramesAre(decoded(folder / "run.gif"), 1);
   // The connection's statistics line, once, with its one frame.
   const std::vector<std::string> all = linesOf(program->standardOutput());
@@ -149,13 +151,21 @@ TEST_F(HeadlessCapture, RecordingHoldsExactlyTheWindowsPicturesWithTheirDelays) 
   const std::string file = folder / "known.gif";
   start({"--frames=4", "--record", file});
   const auto sequence = knownSequence();
-  // Pauses long against GIF's 10 ms ticks; the last frame's time runs to the recording's end.
-  const std::vector<std::chrono::milliseconds> pauses = {150ms, 420ms, 60ms};
+  // Each frame's end byte goes alone, once the program has had a pause (long against GIF's 10 ms
+  // ticks) to take the rest: the frame then arrives when the test sends that byte, however slowly
+  // a sanitizer build decodes. The last frame's time runs to the recording's end.
+  const std::vector<std::chrono::milliseconds> pauses = {150ms, 420ms, 60ms, 100ms};
   std::vector<std::chrono::steady_clock::time_point> sentAt;
   for (std::size_t i = 0; i < sequence.size(); ++i) {
-    if (i > 0) std::this_thread::sleep_for(pauses[i - 1]);
-    send(sequence[i]);
+    const SentFrame& frame = sequence[i];
+    auto bytes = wireFrame(frame.width, frame.height, frame.codes);
+    bytes.pop_back();
+    ASSERT_TRUE(device.send(bytes));
+    std::this_thread::sleep_for(pauses[i]);
+    ASSERT_TRUE(device.send({0xFF}));
     sentAt.push_back(std::chrono::steady_clock::now());
+    model.feed(frame.width, frame.height, frame.codes);
+    pictures.push_back(model.pixels);
   }
   EXPECT_EQ(exitStatus(), 0) << program->standardError();
   EXPECT_EQ(captureLinesOf(program->standardOutput()),
@@ -183,7 +193,8 @@ TEST_P(KilledRecording, ReadsAsTheWholeFramesBeforeTheKill) {
   const KillPoint& point = GetParam();
   const std::string file = folder / "killed.gif";
   start({"--record", file});
-  for (std::size_t i = 0; i < point.wholeFrames; ++i) send({160, 120, patternCodes(160 * 120, static_cast<unsigned>(i))});
+  for (std::size_t i = 0; i < point.wholeFrames; ++i)
+    send({160, 120, patternCodes(160 * 120, static_cast<unsigned>(i))});
   ASSERT_EQ(waitForDecodedFrames(file, point.wholeFrames, 20000), point.wholeFrames);
   if (point.partOfTheNext) {
     const auto bytes = wireFrame(160, 120, patternCodes(160 * 120, 99));
@@ -195,7 +206,8 @@ TEST_P(KilledRecording, ReadsAsTheWholeFramesBeforeTheKill) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KilledRecording,
-                         ::testing::Values(KillPoint{"AfterTheFirstFrame", 1, false}, KillPoint{"BetweenFrames", 3, false},
+                         ::testing::Values(KillPoint{"AfterTheFirstFrame", 1, false},
+                                           KillPoint{"BetweenFrames", 3, false},
                                            KillPoint{"InTheMiddleOfAFrame", 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -222,7 +234,8 @@ TEST_F(HeadlessCapture, KilledWhileFramesPourInReadsAsAWholePrefixOfThem) {
       for (const SentFrame& frame : frames)
         if (stop.load() || !line.send(wireFrame(frame.width, frame.height, frame.codes), 2s)) return;
     });
-    ASSERT_GE(waitForDecodedFrames(file, static_cast<std::size_t>(afterFrames), 20000), static_cast<std::size_t>(afterFrames));
+    ASSERT_GE(waitForDecodedFrames(file, static_cast<std::size_t>(afterFrames), 20000),
+              static_cast<std::size_t>(afterFrames));
     kill(recorder.pid(), SIGKILL);
     recorder.waitForExit(10s);
     // With the program gone nobody holds the line, so the device's sending fails at once.
@@ -252,7 +265,8 @@ TEST_F(HeadlessCapture, StopSignalBeforeTheFrameLimitIsNoSuccess) {
   start({"--frames=3", "--png-dir", folder.path()});
   send(knownSequence()[0]);
   const auto until = std::chrono::steady_clock::now() + 20s;
-  while (program->standardOutput().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  while (program->standardOutput().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
   kill(program->pid(), SIGINT);
   EXPECT_EQ(exitStatus(), 128 + SIGINT);
   EXPECT_EQ(program->standardError(), "morqa-capture: stopped after 1 of 3 frames\n");

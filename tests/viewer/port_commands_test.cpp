@@ -1,9 +1,11 @@
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "port_test_fixture.h"
 
@@ -29,6 +31,51 @@ TEST_F(PortCommandsTest, KeyOneShowsTheDeviceScreenFrameByFrame) {
   for (std::size_t i = 0; i < small.size(); ++i) small[i] = static_cast<std::uint8_t>(0x4A + (i % 5) * 16);
   sendFrame(device, 40, 30, small);
   expectWindowShowsTheFrames();
+  quit();
+}
+
+// A line speed as a number of baud, so that a failure reads as the speed it is; -1 for the rest.
+long baudOf(speed_t code) {
+  constexpr std::pair<speed_t, long> known[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},
+                                                {B9600, 9600},   {B19200, 19200}, {B38400, 38400},
+                                                {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
+  for (const auto& [knownCode, baud] : known)
+    if (knownCode == code) return baud;
+  return -1;
+}
+
+// The line starts out as unlike the device's as it can be (slow, seven bits with even parity and
+// two stop bits, cooked, both kinds of flow control), so that every setting read back is one the
+// key made.
+TEST_F(PortCommandsTest, KeyOpensThePortAt115200EightNOneRawWithoutFlowControl) {
+  PtyDevice device;
+  termios wrong{};
+  cfsetispeed(&wrong, B1200);
+  cfsetospeed(&wrong, B1200);
+  wrong.c_cflag |= CS7 | PARENB | CSTOPB | CRTSCTS | CREAD;
+  wrong.c_iflag = ICRNL | IXON | IXOFF | ISTRIP | INLCR;
+  wrong.c_oflag = OPOST | ONLCR;
+  wrong.c_lflag = ICANON | ECHO | ISIG | IEXTEN;
+  wrong.c_cc[VMIN] = 0;
+  wrong.c_cc[VTIME] = 5;
+  ASSERT_TRUE(device.setLine(wrong));
+  startViewer({{1, device.path()}});
+  press("1");
+  expectCaption(connected);
+
+  const std::optional<termios> line = device.line();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(baudOf(cfgetospeed(&*line)), 115200);
+  EXPECT_EQ(baudOf(cfgetispeed(&*line)), 115200);
+  EXPECT_EQ(line->c_cflag & CSIZE, tcflag_t(CS8));
+  EXPECT_EQ(line->c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(line->c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
+  EXPECT_EQ(line->c_iflag & (IXON | IXOFF | ICRNL | ISTRIP | INLCR), 0u);
+  EXPECT_EQ(line->c_oflag & OPOST, 0u);
+  EXPECT_EQ(line->c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  // Each read waits for a byte rather than returning none, which would read as a hang-up.
+  EXPECT_EQ(line->c_cc[VMIN], 1);
+  EXPECT_EQ(line->c_cc[VTIME], 0);
   quit();
 }
 

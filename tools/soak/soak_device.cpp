@@ -1,5 +1,5 @@
 // The device end for the soak run: a pseudo-terminal behind a stable path (the path given),
-// streaming whole 320 x 240 frames as fast as the line takes them while a reader has it open.
+// streaming whole full-screen frames as fast as the line takes them while a reader has it open.
 // SIGUSR1 pulls the cable: the pseudo-terminal goes and a new one takes the path. SIGTERM or
 // SIGINT ends it with one line of figures on standard output.
 #include <fcntl.h>
@@ -20,21 +20,21 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "stream/frame_canvas.h"
+#include "tools/wire_frame.h"
 
-constexpr int frameWidth = 320;
-constexpr int frameHeight = 240;
+namespace {
 // The reader sets its line up right after opening it; bytes that came first would be taken by a
 // line still in its cooked mode.
 constexpr int readerSettleMs = 250;
 
 std::vector<std::uint8_t> frameOf(int seed) {
-  std::vector<std::uint8_t> bytes = {frameWidth >> 8, frameWidth & 0xFF, frameHeight >> 8, frameHeight & 0xFF};
-  for (int y = 0; y < frameHeight; ++y)
-    for (int x = 0; x < frameWidth; ++x)
-      bytes.push_back(static_cast<std::uint8_t>(0x0A + (x / 32 + y / 24 + seed) % 5 + 16 * ((x / 20 + seed) % 16)));
-  bytes.push_back(0xFF);
-  return bytes;
+  std::vector<std::uint8_t> codes;
+  codes.reserve(std::size_t{canvasWidth} * canvasHeight);
+  for (int y = 0; y < canvasHeight; ++y)
+    for (int x = 0; x < canvasWidth; ++x)
+      codes.push_back(static_cast<std::uint8_t>(0x0A + (x / 32 + y / 24 + seed) % 5 + 16 * ((x / 20 + seed) % 16)));
+  return wireFrame(canvasWidth, canvasHeight, codes);
 }
 
 struct Figures {

@@ -68,6 +68,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
   const std::vector<std::string> environment = environmentWith(environmentChanges);
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};

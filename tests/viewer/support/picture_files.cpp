@@ -98,7 +98,8 @@ bool isStatisticsLine(const std::string& line) {
 std::vector<std::string> captureLinesOf(const std::string& text) {
   std::vector<std::string> lines = linesOf(text);
   std::erase_if(lines, [](const std::string& line) {
-    return isStatisticsLine(line) || line.ends_with("; waiting for it to come back") || line.ends_with(": back, connected");
+    return isStatisticsLine(line) || line.ends_with("; waiting for it to come back") ||
+           line.ends_with(": back, connected");
   });
   return lines;
 }

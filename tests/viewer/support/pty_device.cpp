@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/write_all.h"
+
 PtyDevice::PtyDevice() {
   int slave = -1;
   char name[PATH_MAX] = {};
@@ -30,20 +32,7 @@ PtyDevice::PtyDevice() {
 PtyDevice::~PtyDevice() { unplug(); }
 
 bool PtyDevice::send(const std::vector<std::uint8_t>& bytes, std::chrono::milliseconds patience) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (master < 0) return false;
-    // With nobody on the slave the master reports a hang-up at once: the line is not going to drain.
-    pollfd entry{master, POLLOUT, 0};
-    if (poll(&entry, 1, static_cast<int>(patience.count())) <= 0 || (entry.revents & POLLOUT) == 0) return false;
-    const ssize_t written = write(master, bytes.data() + done, bytes.size() - done);
-    if (written < 0) {
-      if (errno == EAGAIN || errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
+  return bytes.empty() || (master >= 0 && writeAll(master, bytes.data(), bytes.size(), patience));
 }
 
 bool PtyDevice::waitForHangUpState(bool hungUp, std::chrono::milliseconds limit) {
@@ -60,6 +49,14 @@ bool PtyDevice::waitForHangUpState(bool hungUp, std::chrono::milliseconds limit)
 bool PtyDevice::waitUntilOpened(std::chrono::milliseconds limit) { return waitForHangUpState(false, limit); }
 
 bool PtyDevice::waitUntilHungUp(std::chrono::milliseconds limit) { return waitForHangUpState(true, limit); }
+
+std::optional<termios> PtyDevice::line() const {
+  termios settings{};
+  if (master < 0 || tcgetattr(master, &settings) != 0) return std::nullopt;
+  return settings;
+}
+
+bool PtyDevice::setLine(const termios& settings) { return master >= 0 && tcsetattr(master, TCSANOW, &settings) == 0; }
 
 void PtyDevice::unplug() {
   if (master >= 0) close(master);

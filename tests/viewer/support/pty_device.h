@@ -3,8 +3,11 @@
 // whether the viewer holds the slave open, and pulls the cable out by closing the master.
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,11 @@ class PtyDevice {
   bool waitUntilHungUp(std::chrono::milliseconds limit);
 
   void unplug();
+
+  // The line settings, which the two ends of a pseudo-terminal share: what the viewer asked for
+  // once it has the port open. Nothing once the device is unplugged or the settings cannot be read.
+  std::optional<termios> line() const;
+  bool setLine(const termios& settings);
 
  private:
   bool waitForHangUpState(bool hungUp, std::chrono::milliseconds limit);

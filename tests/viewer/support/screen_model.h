@@ -38,6 +38,7 @@ inline std::vector<std::uint8_t> noiseCodes(std::size_t count, std::uint32_t see
 // Codes that tell frames apart: every code but the end byte, in a pattern set by `seed`.
 inline std::vector<std::uint8_t> patternCodes(std::size_t count, unsigned seed) {
   std::vector<std::uint8_t> codes(count);
-  for (std::size_t i = 0; i < count; ++i) codes[i] = static_cast<std::uint8_t>((i * (seed * 2 + 1) + seed * 37 + i / 320) % 0xFF);
+  for (std::size_t i = 0; i < count; ++i)
+    codes[i] = static_cast<std::uint8_t>((i * (seed * 2 + 1) + seed * 37 + i / 320) % 0xFF);
   return codes;
 }

@@ -11,8 +11,8 @@
 
 #include "child_process.h"
 #include "stream/palette.h"
+#include "tools/wire_frame.h"
 #include "x_window.h"
-#include "tests/support/wire_frame.h"
 
 inline std::string noDevice(int key) { return "/nonexistent/morqa-test-COM" + std::to_string(key); }
 
@@ -108,7 +108,7 @@ inline std::string differences(const std::optional<Screenshot>& shot, const std:
       if (shot->at(x, y) != expected[(y / zoom) * 320 + x / zoom] && wrong++ == 0) firstX = x, firstY = y;
   if (wrong == 0) return "";
   char detail[160];
-  std::snprintf(detail, sizeof detail, "%zu pixels differ; first at %d,%d: 0x%06X instead of 0x%06X", wrong, firstX, firstY,
-                shot->at(firstX, firstY), expected[(firstY / zoom) * 320 + firstX / zoom]);
+  std::snprintf(detail, sizeof detail, "%zu pixels differ; first at %d,%d: 0x%06X instead of 0x%06X", wrong, firstX,
+                firstY, shot->at(firstX, firstY), expected[(firstY / zoom) * 320 + firstX / zoom]);
   return detail;
 }

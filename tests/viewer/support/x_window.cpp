@@ -2,10 +2,12 @@
 
 #include <X11/Xlib.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <thread>
+
+#include "tools/ppm_reader.h"
 
 namespace {
 
@@ -31,34 +33,14 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-// The next whitespace-separated header field of a PPM, skipping '#' comments (convert puts the
-// window's name in one).
-std::string ppmField(const std::string& data, std::size_t& at) {
-  for (;;) {
-    while (at < data.size() && std::isspace(static_cast<unsigned char>(data[at]))) ++at;
-    if (at >= data.size() || data[at] != '#') break;
-    while (at < data.size() && data[at] != '\n') ++at;
-  }
-  const std::size_t start = at;
-  while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at]))) ++at;
-  return data.substr(start, at - start);
-}
-
-// A binary PPM ("P6 width height 255" then RGB triples) as convert writes it.
-std::optional<Screenshot> parsePpm(const std::string& data) {
-  std::size_t at = 0;
-  const std::string magic = ppmField(data, at);
-  const int width = std::atoi(ppmField(data, at).c_str());
-  const int height = std::atoi(ppmField(data, at).c_str());
-  const int maxValue = std::atoi(ppmField(data, at).c_str());
-  const std::size_t start = at + 1;  // one whitespace byte ends the header
-  if (magic != "P6" || maxValue != 255 || width <= 0 || height <= 0) return std::nullopt;
-  if (data.size() < start + static_cast<std::size_t>(width) * height * 3) return std::nullopt;
-  Screenshot shot{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
-  for (std::size_t i = 0; i < shot.pixels.size(); ++i) {
-    const auto* rgb = reinterpret_cast<const unsigned char*>(data.data() + start + i * 3);
-    shot.pixels[i] = (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
-  }
+// The PPM convert writes (with the window's name in a comment), read by the simulator's own reader.
+std::optional<Screenshot> screenshotFromPpm(const std::string& data) {
+  const ImageResult read = parsePpm(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+  if (!read.image) return std::nullopt;
+  const RgbImage& image = *read.image;
+  Screenshot shot{image.width, image.height, std::vector<std::uint32_t>(static_cast<std::size_t>(image.width) * image.height)};
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) shot.pixels[static_cast<std::size_t>(y) * image.width + x] = image.pixel(x, y);
   return shot;
 }
 
@@ -128,7 +110,7 @@ std::optional<Screenshot> screenshotOf(XWindowId window) {
   const CommandResult shot =
       runCommand("xwd -silent -id " + std::to_string(window) + " 2>/dev/null | /usr/bin/convert xwd:- -depth 8 ppm:-");
   if (shot.status != 0) return std::nullopt;
-  return parsePpm(shot.output);
+  return screenshotFromPpm(shot.output);
 }
 
 std::optional<Screenshot> waitForScreenshot(XWindowId window, const std::function<bool(const Screenshot&)>& wanted,
