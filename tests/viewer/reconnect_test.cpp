@@ -2,6 +2,7 @@
 // key and without using the processor, connects again by itself, starts the new connection at a
 // header, and says each step in one line on standard output; d, another port key, Escape and the
 // close request end the wait. Each connection ends with its statistics line.
+#include <filesystem>
 #include <sstream>
 
 #include "port_test_fixture.h"
@@ -11,6 +12,17 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string unpluggedReason = "Input/output error (was the device unplugged?)";
+
+// The inotify descriptors a process holds, as /proc names them.
+int inotifyDescriptors(pid_t pid) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code gone;
+    if (std::filesystem::read_symlink(entry.path(), gone).string() == "anon_inode:inotify") ++count;
+  }
+  return count;
+}
 
 class ReconnectTest : public PortCommandsTest {
  protected:
@@ -163,6 +175,7 @@ class WaitEndingTest : public ReconnectTest, public ::testing::WithParamInterfac
 TEST_P(WaitEndingTest, EndsTheWaitForTheDevice) {
   connectFirstDevice();
   unplugFirstDevice();
+  EXPECT_EQ(inotifyDescriptors(process->pid()), 1) << "no watch while waiting";
   switch (GetParam()) {
     case WaitEnder::DisconnectKey:
       press("d");
@@ -189,6 +202,7 @@ TEST_P(WaitEndingTest, EndsTheWaitForTheDevice) {
   PtyDevice second;
   port.plugIn(second);
   EXPECT_FALSE(second.waitUntilOpened(1s)) << "the wait went on";
+  EXPECT_EQ(inotifyDescriptors(process->pid()), 0) << "the watch was left open";
   EXPECT_EQ(process->standardOutput().find(backLine()), std::string::npos);
   quit();
 }
