@@ -56,7 +56,7 @@ TEST_F(ZoomTest, KeysResizeTheWindowAndKeepThePicture) {
   // Already at the smallest size: nothing changes.
   press("minus");
   expectStillRunning();
-  EXPECT_EQ(differences(screenshotOf(window), expected.pixels, 1), "");
+  expectWindowShowsTheFrames(1);
 
   // Frames that come later are drawn at the size of the moment.
   press("plus");
