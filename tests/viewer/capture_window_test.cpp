@@ -8,6 +8,7 @@
 #include "picture_files.h"
 #include "pty_device.h"
 #include "screen_model.h"
+#include "tests/support/eventually.h"
 #include "window_test_fixture.h"
 
 namespace {
@@ -152,9 +153,7 @@ TEST_F(CaptureWindowTest, UnwritableFolderGivesOneLineAndTheViewerGoesOn) {
   send(320, 240, patternCodes(320 * 240, 5));
   expectWindowShowsTheModel();
   sendKey(window, "key", "s");
-  const auto until = std::chrono::steady_clock::now() + 20s;
-  while (process->standardError().empty() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(10ms);
+  eventually([&] { return !process->standardError().empty(); }, 20s);
   EXPECT_EQ(process->standardError(), "Screenshot not saved: /nonexistent/shots: No such file or directory\n");
   send(100, 100, patternCodes(100 * 100, 6));
   expectWindowShowsTheModel();
@@ -165,9 +164,7 @@ TEST_F(CaptureWindowTest, UnwritableFolderGivesOneLineAndTheViewerGoesOn) {
 TEST_F(CaptureWindowTest, RecordKeyRecordsFromTheWindowsPictureUntilPressedAgain) {
   startViewer({"--capture-dir", folder.path()});
   sendKey(window, "key", "r");
-  const auto until = std::chrono::steady_clock::now() + 20s;
-  while (process->standardError().empty() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(10ms);
+  eventually([&] { return !process->standardError().empty(); }, 20s);
   EXPECT_EQ(process->standardError(), "Not recording: no port is connected\n");
   sendKey(window, "key", "Escape");
   expectExitStatus(0);
@@ -298,9 +295,7 @@ TEST_F(CaptureWindowTest, RecordingOnAFullDiskStopsWithOneLineKeepingItsFramesAn
   // Noise compresses little: about 80 kB a frame.
   for (std::uint32_t i = 0; i < 4; ++i) send(320, 240, noiseCodes(320 * 240, i + 1));
   expectWindowShowsTheModel();
-  const auto until = std::chrono::steady_clock::now() + 20s;
-  while (process->standardError().empty() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(10ms);
+  eventually([&] { return !process->standardError().empty(); }, 20s);
   const std::string error = process->standardError();
   const std::string start = "Recording to " + file + " stopped: File too large; the ";
   ASSERT_EQ(error.rfind(start, 0), 0u) << error;

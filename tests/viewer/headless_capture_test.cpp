@@ -11,6 +11,7 @@
 #include "picture_files.h"
 #include "pty_device.h"
 #include "screen_model.h"
+#include "tests/support/eventually.h"
 #include "tools/wire_frame.h"
 
 namespace {
@@ -121,9 +122,7 @@ TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWr
   start({"--frames=5", "--png-dir", folder.path(), "--record", folder / "run.gif"});
   send(knownSequence()[0]);
   // The device goes once its frame is in (its PNG's path is printed).
-  const auto until = std::chrono::steady_clock::now() + 20s;
-  while (program->standardOutput().find(".png\n") == std::string::npos && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(10ms);
+  eventually([&] { return program->standardOutput().find(".png\n") != std::string::npos; }, 20s);
   device.unplug();
   EXPECT_EQ(exitStatus(), 3);
   EXPECT_EQ(program->standardError(), "morqa-capture: the device went away after 1 of 5 frames\n");
@@ -264,9 +263,7 @@ TEST_F(HeadlessCapture, StopSignalEndsTheRecordingAndExits0WithoutAFrameLimit) {
 TEST_F(HeadlessCapture, StopSignalBeforeTheFrameLimitIsNoSuccess) {
   start({"--frames=3", "--png-dir", folder.path()});
   send(knownSequence()[0]);
-  const auto until = std::chrono::steady_clock::now() + 20s;
-  while (program->standardOutput().empty() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(10ms);
+  eventually([&] { return !program->standardOutput().empty(); }, 20s);
   kill(program->pid(), SIGINT);
   EXPECT_EQ(exitStatus(), 128 + SIGINT);
   EXPECT_EQ(program->standardError(), "morqa-capture: stopped after 1 of 3 frames\n");
