@@ -4,7 +4,7 @@ SANITIZE ?=
 BUILD ?= build$(if $(SANITIZE),-$(SANITIZE))
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-windows fuzz soak bench package test-package clean
+.PHONY: deps build run test windows-build windows test-windows fuzz soak bench package test-package clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -19,13 +19,23 @@ run: build
 test: build
 	bash scripts/run-tests.sh $(BUILD)
 
-# The link built for 64-bit Windows with MinGW-w64, and its tests run under Wine.
-test-windows:
+# The viewer and the link cross-built for 64-bit Windows with MinGW-w64, against SDL 1.2, libpng
+# and giflib built for it from Debian's source packages.
+windows-build:
 	@bash scripts/install-deps.sh scripts/deps-windows.txt
 	JOBS=$(JOBS) bash scripts/windows/build-googletest.sh build-windows
+	JOBS=$(JOBS) bash scripts/windows/build-sdl.sh build-windows
+	JOBS=$(JOBS) bash scripts/windows/build-image-libs.sh build-windows
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build build-windows -j $(JOBS)
-	bash scripts/windows/run-tests.sh build-windows
+
+# dist/morqa-capture-<version>-win64.zip: the viewer, SDL.dll, a README and the licence texts.
+windows: windows-build
+	bash scripts/windows/package.sh build-windows dist
+
+# The Windows tests under Wine: the link's, and the viewer's in real windows on a private X server.
+test-windows: windows-build
+	JOBS=$(JOBS) bash scripts/windows/run-tests.sh build-windows
 
 # The stream fuzzer, in its own clang build; fails on any finding.
 FUZZ_SECONDS ?= 60
@@ -40,6 +50,7 @@ soak: build
 
 # Speed and memory against their targets, in a Release build of its own; prints one table.
 bench: deps
+	@bash scripts/install-deps.sh scripts/deps-bench.txt
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS) --target benchmarks
 	bash bench/run-benchmarks.sh build-bench
@@ -54,4 +65,4 @@ test-package: package
 	bash scripts/test-package.sh build-package
 
 clean:
-	rm -rf build build-address build-thread build-windows build-fuzz build-bench build-package
+	rm -rf build build-address build-thread build-windows build-fuzz build-bench build-package dist

@@ -1,8 +1,9 @@
 // Row 3: full frames written into a pseudo-terminal as fast as it takes them, consumed by the
-// serial link, the decoder and the drawing with its hand-off, against a plain 4 KiB read() loop on
-// the same kind of pseudo-terminal. The two take turns, a second each, because a pseudo-terminal's
-// speed drifts over minutes; the ratio is that of the medians. Then the link's worker on a silent
-// line, whose processor time should not move.
+// serial link (through its run handler, as the viewer wires it), the decoder and the drawing with
+// its hand-off, against a plain 4 KiB read() loop on the same kind of pseudo-terminal. The two
+// take turns, a second each, because a pseudo-terminal's speed drifts over minutes; the ratio is
+// that of the medians. Then the link's worker on a silent line, whose processor time should not
+// move.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -81,7 +82,7 @@ double plainLoopRate() {
 }
 
 SerialLink* openOn(SerialLink& link, const PseudoTerminal& device) {
-  link.setByteHandler(decodeByte);
+  link.setBytesHandler(decodeBytes);  // as the viewer wires it
   if (link.open(device.slavePath().c_str(), 115200, 0, 8) != LinkOpenResult::Ok) {
     std::fprintf(stderr, "bench: the link cannot open %s: %s\n", device.slavePath().c_str(),
                  link.lastFailure().reason.c_str());
@@ -149,7 +150,7 @@ int main() {
   printRow("3a pipe over a pty: link + decoder + drawing",
            formatted("%.1f MB/s", pipeRate / 1e6) + formatted(" = %.0f frames/s", pipeRate / fullFrameBytes),
            formatted("4 KiB read() loop %.1f MB/s", plainRate / 1e6) + formatted(" = %.0f frames/s", plainRate / fullFrameBytes),
-           formatted("%.2f", pipeRate / plainRate), ">= 0.5 of the loop", verdict(pipeRate >= 0.5 * plainRate));
+           formatted("%.2f", pipeRate / plainRate), ">= 0.8 of the loop", verdict(pipeRate >= 0.8 * plainRate));
 
   const double idle = idleWorkerShare();
   printRow("3b link worker idle on a silent pty (5 s)", formatted("%.2f%% of a core", idle * 100) + formatted(" (%.0f ticks)", idle * 5 * sysconf(_SC_CLK_TCK)), "-", "-",

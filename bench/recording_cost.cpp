@@ -112,10 +112,10 @@ int main() {
   }
   rmdir(folder);
   const double without = median(bare), with = median(recording);
-  printRow("7 pipe with a GIF recording (full frames)", formatted("%.0f frames/s", with),
+  printRow("9a pipe with a GIF recording (full frames)", formatted("%.0f frames/s", with),
            formatted("without: %.0f frames/s", without), formatted("%.2f", with / without), ">= 0.9 of without",
            verdict(with >= 0.9 * without));
-  printRow("7b GIF written while flooding", formatted("%.1f MB/s", median(fileRate) / 1e6),
+  printRow("9b GIF written while flooding", formatted("%.1f MB/s", median(fileRate) / 1e6),
            formatted("= %.0f MB a minute", median(fileRate) * 60 / 1e6), "-", "-", "-");
   return 0;
 }

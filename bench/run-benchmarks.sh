@@ -29,6 +29,8 @@ run "$bench/morqa-bench-screen-latency" "$capture" "$bench/libmorqa_update_rect_
 run "$bench/morqa-bench-idle-cost" "$capture"
 run "$bench/morqa-bench-memory-use" "$capture"
 run "$bench/morqa-bench-reconnect-time" "$capture"
+# The reference viewer runs with Debian's Python, which has the python3-* modules it needs.
+run "$bench/morqa-bench-reference-comparison" "$capture" "$(dirname "$0")/reference_viewer.py"
 
 echo
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, Linux $(uname -r); load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"

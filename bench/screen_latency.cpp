@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     printRow("4 end byte written -> SDL_UpdateRect returned, zoom " + std::to_string(zoom),
              formatted("median %.3f ms", median) + formatted(", p99 %.3f ms", p99) +
                  formatted(", worst %.3f ms", worst) + " over " + std::to_string(latencies.size()) + " frames",
-             "-", "-", "p99 < 2 ms", verdict(p99 < 2.0 && latencies.size() >= 500));
+             "-", "-", zoom == 1 ? "p99 <= 1 ms" : "p99 < 2 ms",
+             verdict(p99 <= (zoom == 1 ? 1.0 : 2.0) && latencies.size() >= 500));
   }
   return status;
 }

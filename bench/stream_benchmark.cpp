@@ -19,6 +19,12 @@ void BM_DecodeWithDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeWithDrawing);
 
+void BM_DecodeRunsWithDrawing(benchmark::State& state) {
+  setCanvasSink(nullptr);
+  decodeStreamInRuns(state);
+}
+BENCHMARK(BM_DecodeRunsWithDrawing);
+
 void BM_StreamMemcpy(benchmark::State& state) { copyStream(state); }
 BENCHMARK(BM_StreamMemcpy);
 
@@ -85,11 +91,15 @@ int main(int argc, char** argv) {
 
   const double streamBytes = static_cast<double>(frameStream().size());
   const double decodeRate = streamBytes / reporter.seconds("BM_DecodeWithDrawing");
+  const double runsRate = streamBytes / reporter.seconds("BM_DecodeRunsWithDrawing");
   const double copyRate = streamBytes / reporter.seconds("BM_StreamMemcpy");
-  printRow("1a decodeByte + renderFrame, full frames",
+  printRow("1a decodeBytes + renderFrame, full frames in 4 KiB runs",
+           formatted("%.0f MB/s", megabytes(runsRate)) + formatted(" = %.2f ns/byte", 1e9 / runsRate) + formatted(" (%.0fx a 115200-baud line)", runsRate / lineBytesPerSecond),
+           formatted("memcpy %.0f MB/s", megabytes(copyRate)), formatted("%.3f", runsRate / copyRate), ">= 1500 MB/s",
+           verdict(megabytes(runsRate) >= 1500));
+  printRow("1d decodeByte + renderFrame, full frames",
            formatted("%.0f MB/s", megabytes(decodeRate)) + formatted(" = %.2f ns/byte", 1e9 / decodeRate) + formatted(" (%.0fx a 115200-baud line)", decodeRate / lineBytesPerSecond),
-           formatted("memcpy %.0f MB/s", megabytes(copyRate)), formatted("%.3f", decodeRate / copyRate), ">= 500 MB/s",
-           verdict(megabytes(decodeRate) >= 500));
+           formatted("memcpy %.0f MB/s", megabytes(copyRate)), formatted("%.3f", decodeRate / copyRate), "-", "-");
 
   const double canvasCopy = reporter.seconds("BM_CanvasMemcpy");
   printTimeRow("2a renderFrame, full frame", reporter.seconds("BM_RenderFullFrame"), canvasCopy);

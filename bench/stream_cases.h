@@ -1,9 +1,10 @@
 // What both stream benchmarks share: a stream of full frames, its memcpy (the limit a decoder is
-// measured against) and the decoding loop itself.
+// measured against) and the decoding loops, a byte at a time and in runs.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +31,18 @@ inline void decodeStream(benchmark::State& state) {
   const std::vector<std::uint8_t>& stream = frameStream();
   for (auto _ : state) {
     for (std::uint8_t b : stream) decodeByte(b);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+}
+
+// As the viewer's link hands a flood over: in runs of one 4 KiB read each.
+inline void decodeStreamInRuns(benchmark::State& state) {
+  constexpr std::size_t run = 4096;
+  const std::vector<std::uint8_t>& stream = frameStream();
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < stream.size(); at += run)
+      decodeBytes(stream.data() + at, std::min(run, stream.size() - at));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));

@@ -1,6 +1,7 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64; the tests run under Wine.
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-# GoogleTest for this target is looked for in <build>/googletest (scripts/windows/build-googletest.sh).
+# GoogleTest for this target is looked for in <build>/googletest (scripts/windows/build-googletest.sh),
+# SDL 1.2 in <build>/sdl (scripts/windows/build-sdl.sh, see cmake/windows_sdl.cmake).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -13,7 +14,10 @@ set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 # KERNEL32 and msvcrt, which every Windows (and Wine) has.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 "${CMAKE_BINARY_DIR}/googletest")
+# libpng and giflib for this target are in <build>/image-libs (scripts/windows/build-image-libs.sh),
+# static like zlib, which Debian ships for MinGW: the .exe carries them and needs no DLL of theirs.
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 "${CMAKE_BINARY_DIR}/googletest" "${CMAKE_BINARY_DIR}/image-libs")
+set(ZLIB_USE_STATIC_LIBS ON)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,10 +1,13 @@
-// Feeds arbitrary byte streams to the decoder and checks, after every byte, that it drew exactly
-// when the plain model of the stream finished a frame, and that the canvas then shows what the
-// model shows.
+// Feeds arbitrary byte streams to the decoder twice: once a byte at a time through decodeByte,
+// checked against the plain model of the stream at every frame end and at the end of the input,
+// and once in runs of random sizes through decodeBytes, which must draw the very same frames.
+// MORQA_FUZZ_EVERY_BYTE=1 checks the model after every byte instead, a slower mode that also
+// names the byte at which a frame was drawn early.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "fuzz/wire_model.h"
 #include "stream/screen_stream.h"
@@ -14,13 +17,57 @@ namespace {
 static_assert(WireModel::screenWidth == canvasWidth && WireModel::screenHeight == canvasHeight);
 
 WireModel model;
-int framesDrawn = 0;
 
-void countFrame(const FrameCanvas&) { ++framesDrawn; }
+// What a frame was drawn from: its size and the decoder's count when drawn, and a digest of the
+// codes it drew. Both ways of decoding draw through the same renderFrame, so equal codes draw an
+// equal picture; the model checks the picture itself.
+struct DrawnFrame {
+  std::uint16_t width;
+  std::uint16_t height;
+  std::uint32_t pixelCount;
+  std::uint64_t digest;
+  bool operator==(const DrawnFrame&) const = default;
+};
+
+std::uint64_t digestOfDrawnCodes() {
+  const std::size_t size = std::size_t{frameStore.width} * frameStore.height;
+  std::uint64_t digest = 0xCBF29CE484222325u ^ size;
+  std::size_t at = 0;
+  for (std::uint64_t word; at + sizeof word <= size; at += sizeof word) {
+    std::memcpy(&word, frameStore.cells + at, sizeof word);
+    digest = (digest ^ word) * 0x100000001B3u;
+  }
+  for (; at < size; ++at) digest = (digest ^ frameStore.cells[at]) * 0x100000001B3u;
+  return digest;
+}
+
+DrawnFrame drawnFrame() {
+  // renderFrame is built without address checks: this is what keeps it inside the canvas and the
+  // store.
+  if (frameStore.width > frameMaxWidth || frameStore.height > frameMaxHeight) {
+    std::fprintf(stderr, "stream_fuzzer: a %ux%u frame was drawn\n", frameStore.width, frameStore.height);
+    std::abort();
+  }
+  return {frameStore.width, frameStore.height, screenDecoder.pixelCount, digestOfDrawnCodes()};
+}
+
+std::vector<DrawnFrame> framesByByte;
+std::size_t framesByRun = 0;
 
 [[noreturn]] void mismatch(const char* what, std::size_t offset) {
   std::fprintf(stderr, "stream_fuzzer: %s after byte %zu of the input\n", what, offset);
   std::abort();
+}
+
+void recordFrame(const FrameCanvas&) { framesByByte.push_back(drawnFrame()); }
+
+void compareWithByteFrame(const FrameCanvas&) {
+  if (framesByRun >= framesByByte.size() || !(drawnFrame() == framesByByte[framesByRun])) {
+    std::fprintf(stderr, "stream_fuzzer: frame %zu decoded in runs differs from the same frame decoded by bytes\n",
+                 framesByRun);
+    std::abort();
+  }
+  ++framesByRun;
 }
 
 // Compares the rows [0, rows) and columns [0, columns) of both screens.
@@ -41,28 +88,89 @@ void compareScreens(int columns, int rows, std::size_t offset) {
   }
 }
 
-}  // namespace
+void checkFrameCount(std::size_t expected, std::size_t offset) {
+  if (framesByByte.size() != expected)
+    mismatch(framesByByte.size() < expected ? "a finished frame was not drawn" : "a frame was drawn early", offset);
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Each input starts as a freshly started program would, except that the canvas keeps what
-  // earlier inputs drew: the model starts from it, as the window keeps its picture.
-  clearFrameStore();
-  screenDecoder = ScreenDecoder{};
-  setCanvasPalette(FramePalette);
-  setCanvasSink(countFrame);
-  model.restart(drawnCanvas().pixels);
-  framesDrawn = 0;
-
-  int framesExpected = 0;
+void decodeByBytesCheckingEveryByte(const std::uint8_t* data, std::size_t size) {
+  std::size_t framesExpected = 0;
   for (std::size_t i = 0; i < size; ++i) {
     decodeByte(data[i]);
     const bool ended = model.take(data[i]);
     framesExpected += ended;
-    if (framesDrawn != framesExpected) mismatch(ended ? "a finished frame was not drawn" : "a frame was drawn early", i);
-    // A frame draws only its own rectangle; the whole canvas is compared once at the end, which
-    // also catches a drawing that strayed outside it.
+    checkFrameCount(framesExpected, i);
     if (ended) compareScreens(model.drawnWidth(), model.drawnHeight(), i);
   }
+}
+
+void decodeByBytesCheckingFrameEnds(const std::uint8_t* data, std::size_t size) {
+  std::size_t framesExpected = 0;
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t taken = model.takeUntilFrameEnd(data + at, size - at);
+    for (std::size_t i = at; i < at + taken; ++i) decodeByte(data[i]);
+    at += taken;
+    framesExpected += model.frameEnded();
+    checkFrameCount(framesExpected, at - 1);
+    if (model.frameEnded()) compareScreens(model.drawnWidth(), model.drawnHeight(), at - 1);
+  }
+}
+
+// The run sizes come from the input itself, so that a finding replays: mostly short runs, which
+// split headers and frame ends in every way, and now and then a long one.
+void decodeInRandomRuns(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t state = 0x9E3779B97F4A7C15u ^ size;
+  for (std::size_t i = 0; i < size && i < 64; ++i) state = (state ^ data[i]) * 0x100000001B3u;
+  for (std::size_t at = 0; at < size;) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const std::uint32_t pick = static_cast<std::uint32_t>(state >> 33);
+    const std::size_t run = pick % 4 == 0 ? 1 + pick % 6000 : 1 + pick % 9;
+    const std::size_t taken = run < size - at ? run : size - at;
+    decodeBytes(data + at, taken);
+    at += taken;
+  }
+}
+
+void restartDecoder() {
+  clearFrameStore();
+  screenDecoder = ScreenDecoder{};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool everyByte = [] {
+    const char* mode = std::getenv("MORQA_FUZZ_EVERY_BYTE");
+    return mode != nullptr && std::strcmp(mode, "1") == 0;
+  }();
+  // Each input starts as a freshly started program would, except that the canvas keeps what
+  // earlier inputs drew: the model starts from it, as the window keeps its picture.
+  restartDecoder();
+  setCanvasPalette(FramePalette);
+  setCanvasSink(recordFrame);
+  model.restart(drawnCanvas().pixels);
+  framesByByte.clear();
+  if (everyByte)
+    decodeByBytesCheckingEveryByte(data, size);
+  else
+    decodeByBytesCheckingFrameEnds(data, size);
+  // A frame draws only its own rectangle; the whole canvas is compared once at the end, which
+  // also catches a drawing that strayed outside it.
   compareScreens(canvasWidth, canvasHeight, size);
+  static std::uint8_t storeByByte[frameStoreCells];  // kept from input to input: fresh pages cost
+  std::memcpy(storeByByte, frameStore.cells, frameStoreCells);
+  const ScreenDecoder decoderByByte = screenDecoder;
+
+  // The same frames drawn again over the canvas leave it as it was, so the model still shows it.
+  restartDecoder();
+  setCanvasSink(compareWithByteFrame);
+  framesByRun = 0;
+  decodeInRandomRuns(data, size);
+  if (framesByRun != framesByByte.size()) mismatch("decoding in runs drew a different number of frames", size);
+  compareScreens(canvasWidth, canvasHeight, size);
+  if (std::memcmp(storeByByte, frameStore.cells, frameStoreCells) != 0 ||
+      screenDecoder.decoderPhase != decoderByByte.decoderPhase || screenDecoder.headerCount != decoderByByte.headerCount ||
+      screenDecoder.frameCells != decoderByByte.frameCells || screenDecoder.pixelCount != decoderByByte.pixelCount)
+    mismatch("decoding in runs left another frame store or decoder state", size);
   return 0;
 }

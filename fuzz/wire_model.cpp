@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -63,6 +64,26 @@ bool WireModel::take(std::uint8_t b) {
   // Codes past the largest frame could never be stored; keeping them would only cost memory.
   if (frame.size() < headerSize + leftOver.size()) frame.push_back(b);
   return false;
+}
+
+std::size_t WireModel::takeUntilFrameEnd(const std::uint8_t* bytes, std::size_t size) {
+  ended = false;
+  std::size_t taken = 0;
+  while (taken < size && frame.size() < headerSize) frame.push_back(bytes[taken++]);
+  if (taken == size) return taken;
+  const std::uint8_t* rest = bytes + taken;
+  const auto* end = static_cast<const std::uint8_t*>(std::memchr(rest, 0xFF, size - taken));
+  const std::size_t codes = end != nullptr ? static_cast<std::size_t>(end - rest) : size - taken;
+  const std::size_t room = headerSize + leftOver.size() - frame.size();
+  frame.insert(frame.end(), rest, rest + std::min(codes, room));
+  taken += codes;
+  if (end != nullptr) {
+    drawFrame();
+    frame.clear();
+    ended = true;
+    ++taken;
+  }
+  return taken;
 }
 
 void WireModel::drawFrame() {

@@ -3,6 +3,7 @@
 // decoder, with its own copy of the palette table, so that the two can be compared.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,10 @@ class WireModel {
 
   // True when b ended a frame; screen() then shows it.
   bool take(std::uint8_t b);
+  // Takes bytes up to and including the first one that ends a frame, and says how many it took;
+  // when the last of them ended a frame, frameEnded() is true and screen() shows it.
+  std::size_t takeUntilFrameEnd(const std::uint8_t* bytes, std::size_t size);
+  bool frameEnded() const { return ended; }
   const std::vector<std::uint32_t>& screen() const { return pixels; }
   // The size of the last finished frame after clamping: the part of the screen it drew.
   int drawnWidth() const { return lastWidth; }
@@ -34,4 +39,5 @@ class WireModel {
   std::vector<std::uint32_t> pixels;
   int lastWidth = 0;
   int lastHeight = 0;
+  bool ended = false;
 };

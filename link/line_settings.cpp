@@ -2,17 +2,17 @@
 
 linkos::LineSettings lineSettingsFor(std::int32_t baudRate, std::int32_t parity, std::uint8_t byteSize) {
   linkos::LineSettings settings{};
-  settings.BaudRate = static_cast<std::uint32_t>(baudRate);
-  settings.fBinary = 1;
+  settings.baudRate = static_cast<std::uint32_t>(baudRate);
+  settings.binary = true;
   // Only odd (1) and even (2) are known; any other value leaves parity off.
   if (parity == 1 || parity == 2) {
-    settings.fParity = 1;
-    settings.Parity = static_cast<std::uint8_t>(parity);
+    settings.parityChecked = true;
+    settings.parity = parity == 1 ? linkos::Parity::Odd : linkos::Parity::Even;
   }
-  settings.XonLim = 2;
-  settings.XoffLim = 4;
-  settings.ByteSize = byteSize;
-  settings.XonChar = 0x13;
-  settings.XoffChar = 0x19;
+  settings.xonLimit = 2;
+  settings.xoffLimit = 4;
+  settings.byteSize = byteSize;
+  settings.xonChar = 0x13;
+  settings.xoffChar = 0x19;
   return settings;
 }

@@ -1,14 +1,13 @@
-// The link's worker: one one-byte read always outstanding, a wait on the six events, and the exit
-// path that closes the port and reports onClosed.
+// The link's worker: one read always outstanding (of a whole run when a run handler is set, of one
+// byte otherwise), a wait on the six events, and the exit path that closes the port and reports
+// onClosed.
 #include "link/serial_link.h"
 
 namespace {
 
-constexpr int slot(LinkEvent event) { return static_cast<int>(event); }
-
-// While one lives, bytes may be handed to onByteReceived, each after a fresh look at `running`;
-// stop() on another thread clears `running` and then waits for the window to close. One flag per
-// run of bytes instead of a lock per byte: the lock cost more than decoding the byte.
+// While one lives, bytes may be handed to their handler, each run or byte after a fresh look at
+// `running`; stop() on another thread clears `running` and then waits for the window to close. One
+// flag per run of bytes instead of a lock per byte: the lock cost more than decoding the byte.
 class ByteDeliveryWindow {
  public:
   explicit ByteDeliveryWindow(std::atomic<bool>& open) : open(open) { open.store(true); }
@@ -35,12 +34,30 @@ void SerialLink::run() {
   readPending = 0;
   // The buffers of the outstanding transfers: they live for the whole run, because the system may
   // complete a transfer into them at any time until the exit path has cancelled it.
-  std::uint8_t rxByte = 0;
+  std::uint8_t rxBuffer[runCapacity];
   std::uint8_t txBuffer = 0;
   std::uint32_t count = 0;
 
   deliver(onOpened);
 
+  // What a read's result means, whether it came at once or when its event was signalled. Called
+  // only inside a ByteDeliveryWindow.
+  auto takeReadResult = [&](linkos::IoResult result) {
+    switch (result) {
+      case linkos::IoResult::Completed:
+        platform.resetEvent(events[slot(LinkEvent::ReadDone)]);
+        readPending = 0;
+        deliverBytes(rxBuffer, count);
+        break;
+      case linkos::IoResult::Pending:
+        readPending = 1;
+        break;
+      case linkos::IoResult::Failed:
+        noteWorkerFailure();
+        finished = true;
+        break;
+    }
+  };
   // What a write's result means, whether it came at once or when its event was signalled.
   auto takeWriteResult = [&](linkos::IoResult result) {
     switch (result) {
@@ -58,6 +75,12 @@ void SerialLink::run() {
         break;
     }
   };
+  auto startRead = [&] {
+    // A byte handler alone reads byte by byte, so that what it has not taken yet stays with the
+    // system, where bytesWaiting() counts it.
+    const std::uint32_t capacity = onBytesReceived.load() != nullptr ? runCapacity : 1;
+    takeReadResult(platform.readBytes(portHandle, rxBuffer, capacity, count, readOverlapped));
+  };
   auto startWrite = [&] {
     txBuffer = txByte.load();
     takeWriteResult(platform.writeByte(portHandle, &txBuffer, count, writeOverlapped));
@@ -65,22 +88,13 @@ void SerialLink::run() {
 
   while (!finished) {
     {
-      // Bytes the driver already holds are taken one after another without a wait. Once stop() has
-      // cleared `running` the loop gives way to the wait, where Stop is found: a device that keeps
-      // sending faster than the bytes are handled would otherwise keep the worker here for ever.
+      // Bytes the driver already holds are taken one read after another without a wait. Once
+      // stop() has cleared `running` the loop gives way to the wait, where Stop is found: a device
+      // that keeps sending faster than the bytes are handled would otherwise keep the worker here
+      // for ever.
       ByteDeliveryWindow window(deliveringBytes);
-      while (readPending == 0 && running.load() != 0) {
-        const linkos::IoResult result = platform.readByte(portHandle, &rxByte, count, readOverlapped);
-        if (result == linkos::IoResult::Completed) {
-          platform.resetEvent(events[slot(LinkEvent::ReadDone)]);
-          deliverByte(rxByte);
-        } else if (result == linkos::IoResult::Pending) {
-          readPending = 1;
-        } else {
-          noteWorkerFailure();
-          finished = true;
-          break;
-        }
+      while (readPending == 0 && !finished && running.load() != 0) {
+        startRead();
       }
     }
     if (finished) {
@@ -95,27 +109,13 @@ void SerialLink::run() {
       case slot(LinkEvent::Stop):
         finished = true;
         break;
-      case slot(LinkEvent::ReadDone):
-        switch (platform.overlappedResult(portHandle, readOverlapped, count)) {
-          case linkos::IoResult::Completed:
-            platform.resetEvent(events[slot(LinkEvent::ReadDone)]);
-            if (count != 0) {
-              ByteDeliveryWindow single(deliveringBytes);
-              deliverByte(rxByte);
-            }
-            readPending = 0;
-            break;
-          case linkos::IoResult::Pending:
-            readPending = 1;
-            break;
-          case linkos::IoResult::Failed:
-            noteWorkerFailure();
-            finished = true;
-            break;
-        }
+      case slot(LinkEvent::ReadDone): {
+        ByteDeliveryWindow window(deliveringBytes);
+        takeReadResult(platform.transferResult(portHandle, readOverlapped, count));
         break;
+      }
       case slot(LinkEvent::WriteDone):
-        takeWriteResult(platform.overlappedResult(portHandle, writeOverlapped, count));
+        takeWriteResult(platform.transferResult(portHandle, writeOverlapped, count));
         break;
       case slot(LinkEvent::SendRequest):
         startWrite();
@@ -128,13 +128,14 @@ void SerialLink::run() {
   }
 
   running.store(0);
-  // rxByte and txBuffer go when run() returns: no transfer may still be able to complete into them.
+  // rxBuffer and txBuffer go when run() returns: no transfer may still be able to complete into
+  // them.
   if (readPending != 0) {
-    platform.cancelIo(portHandle, readOverlapped);
+    platform.cancelTransfer(portHandle, readOverlapped);
     readPending = 0;
   }
   if (writePending != 0) {
-    platform.cancelIo(portHandle, writeOverlapped);
+    platform.cancelTransfer(portHandle, writeOverlapped);
     writePending = 0;
   }
   closePort();
@@ -143,14 +144,19 @@ void SerialLink::run() {
   }
 }
 
-void SerialLink::deliverByte(std::uint8_t b) {
+void SerialLink::deliverBytes(const std::uint8_t* bytes, std::uint32_t count) {
   // Within a ByteDeliveryWindow: either stop() sees the window open and waits, or this sees
   // `running` cleared (both are sequentially consistent).
-  if (running.load() == 0) {
+  if (BytesHandler run = onBytesReceived.load()) {
+    if (count != 0 && running.load() != 0) {
+      run(bytes, count);
+    }
     return;
   }
-  if (ByteHandler handler = onByteReceived.load()) {
-    handler(b);
+  for (std::uint32_t i = 0; i < count && running.load() != 0; ++i) {
+    if (ByteHandler handler = onByteReceived.load()) {
+      handler(bytes[i]);
+    }
   }
 }
 

@@ -1,13 +1,14 @@
 // The operating-system services the serial link is written against: events, a wait for any of
-// them, an exclusive overlapped port, one-byte transfers with their completion, the input-queue
-// count and a thread. One implementation per system (platform_linux.cpp, platform_win32.cpp);
-// tests substitute a scripted one. Nothing here includes a system header.
+// them, an exclusive overlapped port, reads of whatever has arrived and one-byte writes with their
+// completion, the input-queue count and a thread. One implementation per system
+// (platform_linux.cpp, platform_win32.cpp); tests substitute a scripted one. Nothing here includes
+// a system header.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-struct LinkFailure;
+#include "link/port_types.h"
 
 namespace linkos {
 
@@ -28,34 +29,46 @@ struct Overlapped {
   alignas(8) unsigned char system[32] = {};
 };
 
-// Line settings field by field, as the Windows device-control block names them; each system
-// expresses them its own way.
+// How a modem line (DTR or RTS) is driven while the port is open.
+enum class LineControl : std::uint8_t {
+  Off = 0,        // held low
+  On = 1,         // held high
+  Handshake = 2,  // driven by the system for flow control
+  Toggle = 3,     // RTS only: high while sending
+};
+
+enum class Parity : std::uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 4 };
+enum class StopBits : std::uint8_t { One = 0, OneAndHalf = 1, Two = 2 };
+
+// Everything the link asks of a line, in words that mean the same on every system; each platform
+// layer expresses them its own way and refuses what it cannot express.
 struct LineSettings {
-  std::uint32_t BaudRate = 0;
-  std::uint32_t fBinary = 0;
-  std::uint32_t fParity = 0;
-  std::uint32_t fOutxCtsFlow = 0;
-  std::uint32_t fOutxDsrFlow = 0;
-  std::uint32_t fDtrControl = 0;  // 0: DTR held off
-  std::uint32_t fDsrSensitivity = 0;
-  std::uint32_t fTXContinueOnXoff = 0;
-  std::uint32_t fOutX = 0;
-  std::uint32_t fInX = 0;
-  std::uint32_t fErrorChar = 0;
-  std::uint32_t fNull = 0;
-  std::uint32_t fRtsControl = 0;  // 0: RTS held off
-  std::uint32_t fAbortOnError = 0;
-  std::uint16_t wReserved = 0;
-  std::uint16_t XonLim = 0;
-  std::uint16_t XoffLim = 0;
-  std::uint8_t ByteSize = 0;
-  std::uint8_t Parity = 0;    // 0 none, 1 odd, 2 even
-  std::uint8_t StopBits = 0;  // 0: one stop bit
-  char XonChar = 0;
-  char XoffChar = 0;
-  char ErrorChar = 0;
-  char EofChar = 0;
-  char EvtChar = 0;
+  std::uint32_t baudRate = 0;
+  std::uint8_t byteSize = 0;
+  Parity parity = Parity::None;
+  bool parityChecked = false;  // received bytes with a parity error are flagged
+  StopBits stopBits = StopBits::One;
+  bool binary = false;  // no end-of-file character: every byte is data
+  bool ctsOutputFlow = false;
+  bool dsrOutputFlow = false;
+  bool dsrGatesInput = false;  // bytes are dropped while DSR is low
+  LineControl dtr = LineControl::Off;
+  LineControl rts = LineControl::Off;
+  bool xonXoffOutput = false;
+  bool xonXoffInput = false;
+  bool sendWhileInputFull = false;  // keeps sending after XOFF was sent for a full input queue
+  bool replaceParityErrors = false;  // by errorChar
+  bool discardNulls = false;
+  bool abortOnError = false;
+  std::uint16_t xonLimit = 0;   // queued bytes below which XON is sent
+  std::uint16_t xoffLimit = 0;  // free room below which XOFF is sent
+  char xonChar = 0;
+  char xoffChar = 0;
+  char errorChar = 0;
+  char eofChar = 0;
+  char eventChar = 0;
+
+  bool operator==(const LineSettings&) const = default;
 };
 
 // A started thread, as the system knows it.
@@ -82,20 +95,24 @@ class Platform {
   // `failure.device` to the device the name resolved to (empty when none), so that a later failing
   // step can name it; on failure returns invalidHandle and also fills errno and reason.
   virtual Handle openPort(const std::string& name, LinkFailure& failure) = 0;
-  virtual bool setCommMask(Handle port, std::uint32_t mask) = 0;
-  // All five time-outs 0: a read completes only when its bytes have arrived; writes never time out.
-  virtual bool setTimeoutsAllZero(Handle port) = 0;
-  virtual bool setCommState(Handle port, const LineSettings& settings) = 0;
+  // No line events (a ring, a break, a change of CTS...) are watched; only data is waited for.
+  virtual bool watchNoLineEvents(Handle port) = 0;
+  // A read waits without time-out for its first byte, then completes at once with every byte that
+  // has arrived, up to the size of its buffer; writes never time out.
+  virtual bool setReadsToWaitForData(Handle port) = 0;
+  virtual bool configureLine(Handle port, const LineSettings& settings) = 0;
   // Bytes waiting to be read; false when the port cannot tell.
   virtual bool inputQueued(Handle port, std::uint32_t& count) = 0;
 
-  virtual IoResult readByte(Handle port, std::uint8_t* buffer, std::uint32_t& count, Overlapped& record) = 0;
+  // Reads up to `capacity` bytes: what one read of the system gives, at once or on completion.
+  virtual IoResult readBytes(Handle port, std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t& count,
+                             Overlapped& record) = 0;
   virtual IoResult writeByte(Handle port, const std::uint8_t* byte, std::uint32_t& count, Overlapped& record) = 0;
   // Collects a transfer without waiting: Completed with its count, Pending, or Failed.
-  virtual IoResult overlappedResult(Handle port, Overlapped& record, std::uint32_t& count) = 0;
+  virtual IoResult transferResult(Handle port, Overlapped& record, std::uint32_t& count) = 0;
   // Cancels the record's outstanding transfer and waits until the system no longer writes into
   // its buffer or record.
-  virtual void cancelIo(Handle port, Overlapped& record) = 0;
+  virtual void cancelTransfer(Handle port, Overlapped& record) = 0;
 
   virtual bool startThread(Thread& thread, void (*entry)(void*), void* argument, std::uint32_t& threadId) = 0;
   virtual void joinThread(Thread& thread) = 0;

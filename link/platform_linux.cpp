@@ -1,9 +1,10 @@
 // The link's platform on Linux. An event is an eventfd; the wait is one poll over the events and,
 // for each event that stands for a waiting transfer, the port the transfer waits on. Ports are
-// terminal devices opened non-blocking and exclusive; a one-byte read is served from a buffer of
-// the layer's own, refilled by one read() of whatever the driver holds, so that a burst costs one
-// system call rather than one per byte. Nothing completes in the background: a waiting transfer
-// is carried out when its port is ready and the link collects it.
+// terminal devices opened non-blocking and exclusive. A read of a whole buffer is one read() into
+// the caller's buffer; a smaller one (the link reads single bytes for a byte handler) is served
+// from a buffer of the layer's own, refilled by one read() of whatever the driver holds, so that a
+// burst costs one system call rather than one per byte. Nothing completes in the background: a
+// waiting transfer is carried out when its port is ready and the link collects it.
 #include "link/platform.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -22,7 +24,7 @@
 #include <new>
 
 #include "link/port_names_linux.h"
-#include "link/serial_link.h"
+#include "link/port_types.h"
 #include "link/system_failure_linux.h"
 #include "link/termios_settings_linux.h"
 
@@ -64,6 +66,7 @@ struct Port : Object {
 struct Transfer {
   std::uint8_t* target = nullptr;        // a read's buffer
   const std::uint8_t* source = nullptr;  // a write's byte
+  std::uint32_t capacity = 0;            // a read's buffer size
   bool isRead = false;
   bool pending = false;
 };
@@ -117,6 +120,7 @@ void track(Overlapped& record, const Transfer& transfer, Port& port) {
   Transfer& stored = transferIn(record);
   stored.target = transfer.target;
   stored.source = transfer.source;
+  stored.capacity = transfer.capacity;
   stored.isRead = transfer.isRead;
   stored.pending = transfer.pending;
   if (Event* event = eventOf(record.event)) {
@@ -128,25 +132,45 @@ void track(Overlapped& record, const Transfer& transfer, Port& port) {
   }
 }
 
-IoResult takeByte(Port& port, std::uint8_t* target, std::uint32_t& count) {
+// One read() of up to `size` bytes.
+IoResult readOnce(int fd, std::uint8_t* target, std::size_t size, std::uint32_t& got) {
+  ssize_t done;
+  do {
+    done = ::read(fd, target, size);
+  } while (done < 0 && errno == EINTR);
+  if (done < 0) {
+    return errno == EAGAIN ? IoResult::Pending : IoResult::Failed;
+  }
+  if (done == 0) {
+    errno = EIO;  // the line hung up: the device is gone
+    return IoResult::Failed;
+  }
+  got = static_cast<std::uint32_t>(done);
+  return IoResult::Completed;
+}
+
+IoResult takeBytes(Port& port, std::uint8_t* target, std::uint32_t capacity, std::uint32_t& count) {
+  if (capacity == 0) {
+    errno = EINVAL;
+    return IoResult::Failed;
+  }
   if (port.next == port.end) {
-    ssize_t got;
-    do {
-      got = ::read(port.fd, port.buffer, sizeof port.buffer);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      return errno == EAGAIN ? IoResult::Pending : IoResult::Failed;
+    // Nothing is gained by passing a whole buffer's worth through the layer's own.
+    if (capacity >= layerBufferSize) {
+      return readOnce(port.fd, target, capacity, count);
     }
-    if (got == 0) {
-      errno = EIO;  // the line hung up: the device is gone
-      return IoResult::Failed;
+    std::uint32_t got = 0;
+    if (const IoResult result = readOnce(port.fd, port.buffer, sizeof port.buffer, got); result != IoResult::Completed) {
+      return result;
     }
     port.next = 0;
-    port.end = static_cast<std::uint32_t>(got);
+    port.end = got;
   }
-  *target = port.buffer[port.next++];
+  const std::uint32_t taken = std::min(capacity, port.end - port.next);
+  std::memcpy(target, port.buffer + port.next, taken);
+  port.next += taken;
   port.buffered.store(port.end - port.next, std::memory_order_relaxed);
-  count = 1;
+  count = taken;
   return IoResult::Completed;
 }
 
@@ -340,20 +364,15 @@ class LinuxPlatform final : public Platform {
     return handleOf(port);
   }
 
-  bool setCommMask(Handle handle, std::uint32_t mask) override {
+  bool watchNoLineEvents(Handle handle) override {
     if (portOf(handle) == nullptr) {
       errno = EBADF;
       return false;
     }
-    // Linux has no communication events to watch: only the empty mask can be honoured.
-    if (mask != 0) {
-      errno = EINVAL;
-      return false;
-    }
-    return true;
+    return true;  // a terminal device reports no line events unless asked
   }
 
-  bool setTimeoutsAllZero(Handle handle) override {
+  bool setReadsToWaitForData(Handle handle) override {
     Port* port = portOf(handle);
     if (port == nullptr) {
       errno = EBADF;
@@ -362,7 +381,7 @@ class LinuxPlatform final : public Platform {
     return applyReadTimeouts(port->fd);
   }
 
-  bool setCommState(Handle handle, const LineSettings& settings) override {
+  bool configureLine(Handle handle, const LineSettings& settings) override {
     Port* port = portOf(handle);
     if (port == nullptr) {
       errno = EBADF;
@@ -381,15 +400,16 @@ class LinuxPlatform final : public Platform {
     return true;
   }
 
-  IoResult readByte(Handle handle, std::uint8_t* buffer, std::uint32_t& count, Overlapped& record) override {
+  IoResult readBytes(Handle handle, std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t& count,
+                     Overlapped& record) override {
     count = 0;
     Port* port = portOf(handle);
     if (port == nullptr) {
       errno = EBADF;
       return IoResult::Failed;
     }
-    const IoResult result = takeByte(*port, buffer, count);
-    track(record, Transfer{buffer, nullptr, true, result == IoResult::Pending}, *port);
+    const IoResult result = takeBytes(*port, buffer, capacity, count);
+    track(record, Transfer{buffer, nullptr, capacity, true, result == IoResult::Pending}, *port);
     return result;
   }
 
@@ -401,11 +421,11 @@ class LinuxPlatform final : public Platform {
       return IoResult::Failed;
     }
     const IoResult result = putByte(*port, byte, count);
-    track(record, Transfer{nullptr, byte, false, result == IoResult::Pending}, *port);
+    track(record, Transfer{nullptr, byte, 0, false, result == IoResult::Pending}, *port);
     return result;
   }
 
-  IoResult overlappedResult(Handle handle, Overlapped& record, std::uint32_t& count) override {
+  IoResult transferResult(Handle handle, Overlapped& record, std::uint32_t& count) override {
     count = 0;
     Transfer transfer = transferIn(record);
     if (!transfer.pending) {
@@ -417,13 +437,14 @@ class LinuxPlatform final : public Platform {
       return IoResult::Failed;
     }
     const IoResult result =
-        transfer.isRead ? takeByte(*port, transfer.target, count) : putByte(*port, transfer.source, count);
+        transfer.isRead ? takeBytes(*port, transfer.target, transfer.capacity, count)
+                        : putByte(*port, transfer.source, count);
     transfer.pending = result == IoResult::Pending;
     track(record, transfer, *port);
     return result;
   }
 
-  void cancelIo(Handle, Overlapped& record) override {
+  void cancelTransfer(Handle, Overlapped& record) override {
     // Nothing runs in the background here: forgetting the transfer is all it takes.
     transferIn(record).pending = false;
     if (Event* event = eventOf(record.event)) {

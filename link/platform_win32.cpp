@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "link/serial_link.h"
+#include "link/port_types.h"
 
 // The line settings are handed over with their length from sizeof; on this ABI that is the 28
 // bytes every Windows expects.
@@ -121,41 +121,43 @@ class Win32Platform final : public Platform {
     return reinterpret_cast<Handle>(port);
   }
 
-  bool setCommMask(Handle port, std::uint32_t mask) override { return SetCommMask(native(port), mask) != 0; }
+  bool watchNoLineEvents(Handle port) override { return SetCommMask(native(port), 0) != 0; }
 
-  bool setTimeoutsAllZero(Handle port) override {
+  // All five time-outs 0: a read completes when the bytes it asked for have arrived, and writes
+  // never time out. readBytes asks for no more than the driver already holds, so a read of a run
+  // completes at once and only a read of an empty queue waits (for one byte).
+  bool setReadsToWaitForData(Handle port) override {
     COMMTIMEOUTS timeouts{};
     return SetCommTimeouts(native(port), &timeouts) != 0;
   }
 
-  bool setCommState(Handle port, const LineSettings& s) override {
+  bool configureLine(Handle port, const LineSettings& s) override {
     DCB dcb{};
     dcb.DCBlength = sizeof(DCB);
-    dcb.BaudRate = s.BaudRate;
-    dcb.fBinary = s.fBinary & 1;
-    dcb.fParity = s.fParity & 1;
-    dcb.fOutxCtsFlow = s.fOutxCtsFlow & 1;
-    dcb.fOutxDsrFlow = s.fOutxDsrFlow & 1;
-    dcb.fDtrControl = s.fDtrControl & 3;
-    dcb.fDsrSensitivity = s.fDsrSensitivity & 1;
-    dcb.fTXContinueOnXoff = s.fTXContinueOnXoff & 1;
-    dcb.fOutX = s.fOutX & 1;
-    dcb.fInX = s.fInX & 1;
-    dcb.fErrorChar = s.fErrorChar & 1;
-    dcb.fNull = s.fNull & 1;
-    dcb.fRtsControl = s.fRtsControl & 3;
-    dcb.fAbortOnError = s.fAbortOnError & 1;
-    dcb.wReserved = s.wReserved;
-    dcb.XonLim = s.XonLim;
-    dcb.XoffLim = s.XoffLim;
-    dcb.ByteSize = s.ByteSize;
-    dcb.Parity = s.Parity;
-    dcb.StopBits = s.StopBits;
-    dcb.XonChar = s.XonChar;
-    dcb.XoffChar = s.XoffChar;
-    dcb.ErrorChar = s.ErrorChar;
-    dcb.EofChar = s.EofChar;
-    dcb.EvtChar = s.EvtChar;
+    dcb.BaudRate = s.baudRate;
+    dcb.fBinary = s.binary;
+    dcb.fParity = s.parityChecked;
+    dcb.fOutxCtsFlow = s.ctsOutputFlow;
+    dcb.fOutxDsrFlow = s.dsrOutputFlow;
+    dcb.fDtrControl = static_cast<DWORD>(s.dtr) & 3;  // DTR_CONTROL_DISABLE, _ENABLE, _HANDSHAKE
+    dcb.fDsrSensitivity = s.dsrGatesInput;
+    dcb.fTXContinueOnXoff = s.sendWhileInputFull;
+    dcb.fOutX = s.xonXoffOutput;
+    dcb.fInX = s.xonXoffInput;
+    dcb.fErrorChar = s.replaceParityErrors;
+    dcb.fNull = s.discardNulls;
+    dcb.fRtsControl = static_cast<DWORD>(s.rts) & 3;  // RTS_CONTROL_DISABLE, _ENABLE, _HANDSHAKE, _TOGGLE
+    dcb.fAbortOnError = s.abortOnError;
+    dcb.XonLim = s.xonLimit;
+    dcb.XoffLim = s.xoffLimit;
+    dcb.ByteSize = s.byteSize;
+    dcb.Parity = static_cast<BYTE>(s.parity);        // NOPARITY, ODDPARITY, EVENPARITY, MARK, SPACE
+    dcb.StopBits = static_cast<BYTE>(s.stopBits);    // ONESTOPBIT, ONE5STOPBITS, TWOSTOPBITS
+    dcb.XonChar = s.xonChar;
+    dcb.XoffChar = s.xoffChar;
+    dcb.ErrorChar = s.errorChar;
+    dcb.EofChar = s.eofChar;
+    dcb.EvtChar = s.eventChar;
     return SetCommState(native(port), &dcb) != 0;
   }
 
@@ -167,9 +169,18 @@ class Win32Platform final : public Platform {
     return true;
   }
 
-  IoResult readByte(Handle port, std::uint8_t* buffer, std::uint32_t& count, Overlapped& record) override {
+  // The documented way to let one read return whatever has arrived (ReadIntervalTimeout and
+  // ReadTotalTimeoutMultiplier MAXDWORD, a constant below MAXDWORD) left a 4 KiB overlapped read
+  // under Wine waiting with three bytes in for ten seconds, with a constant of MAXDWORD - 1 and of
+  // 1000 ms alike. Sizing the read to the queue works with the plain time-outs on every Windows.
+  IoResult readBytes(Handle port, std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t& count,
+                     Overlapped& record) override {
+    if (capacity > 1) {
+      std::uint32_t queued = 0;
+      if (inputQueued(port, queued) && queued < capacity) capacity = queued > 0 ? queued : 1;
+    }
     DWORD moved = 0;
-    BOOL done = ReadFile(native(port), buffer, 1, &moved, freshRecord(record));
+    BOOL done = ReadFile(native(port), buffer, capacity, &moved, freshRecord(record));
     return started(done, moved, count);
   }
 
@@ -179,7 +190,7 @@ class Win32Platform final : public Platform {
     return started(done, moved, count);
   }
 
-  IoResult overlappedResult(Handle port, Overlapped& record, std::uint32_t& count) override {
+  IoResult transferResult(Handle port, Overlapped& record, std::uint32_t& count) override {
     DWORD moved = 0;
     if (GetOverlappedResult(native(port), systemRecord(record), &moved, FALSE)) {
       count = moved;
@@ -194,7 +205,7 @@ class Win32Platform final : public Platform {
   // CancelIo reaches the transfers that the calling thread started: the worker's own, as every
   // transfer is started and cancelled by the worker. Waiting for the record afterwards means the
   // system has let go of the buffer and the record; a record with nothing outstanding returns at once.
-  void cancelIo(Handle port, Overlapped& record) override {
+  void cancelTransfer(Handle port, Overlapped& record) override {
     CancelIo(native(port));
     DWORD moved = 0;
     GetOverlappedResult(native(port), systemRecord(record), &moved, TRUE);

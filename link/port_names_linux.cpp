@@ -8,7 +8,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "link/serial_link.h"
+#include "link/port_types.h"
 
 namespace {
 

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int slot(LinkEvent event) { return static_cast<int>(event); }
-
 // One slot of the callbacks: a handler is installed only into an empty slot, null always clears.
 template <typename Handler>
 void installHandler(std::atomic<Handler>& slot, Handler handler) {
@@ -92,9 +90,9 @@ LinkOpenResult SerialLink::open(const char* name, std::int32_t baudRate, std::in
   if (port == linkos::invalidHandle) {
     result = LinkOpenResult::OpenFailed;
   } else {
-    step(platform.setCommMask(port, 0), LinkOpenResult::MaskFailed);
-    step(platform.setTimeoutsAllZero(port), LinkOpenResult::TimeoutsFailed);
-    step(platform.setCommState(port, settings), LinkOpenResult::StateFailed);
+    step(platform.watchNoLineEvents(port), LinkOpenResult::MaskFailed);
+    step(platform.setReadsToWaitForData(port), LinkOpenResult::TimeoutsFailed);
+    step(platform.configureLine(port, settings), LinkOpenResult::StateFailed);
   }
   if (result != LinkOpenResult::Ok) {
     closePort();
@@ -122,7 +120,7 @@ void SerialLink::stop() {
       std::lock_guard lock(deliveryLock);
       running.store(0);
     }
-    // A run of bytes under way ends at its next byte, now that `running` is clear.
+    // A delivery under way ends at its next byte (or with its run), now that `running` is clear.
     while (deliveringBytes.load()) {
       std::this_thread::yield();
     }
@@ -157,6 +155,7 @@ std::uint32_t SerialLink::bytesWaiting() {
 }
 
 void SerialLink::setByteHandler(ByteHandler handler) { installHandler(onByteReceived, handler); }
+void SerialLink::setBytesHandler(BytesHandler handler) { installHandler(onBytesReceived, handler); }
 void SerialLink::setOpenedHandler(NotifyHandler handler) { installHandler(onOpened, handler); }
 void SerialLink::setClosedHandler(NotifyHandler handler) { installHandler(onClosed, handler); }
 void SerialLink::setWriteDoneHandler(NotifyHandler handler) { installHandler(onWriteDone, handler); }

@@ -1,8 +1,10 @@
-// One serial port, read and written a byte at a time by its own worker thread, reporting through
-// four plain-function callbacks that all run on that worker.
+// One serial port, read and written by its own worker thread, reporting through plain-function
+// callbacks that all run on that worker. Received bytes go to the run handler, one completed read
+// at a time, when it is set, and otherwise one by one to the byte handler.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "link/platform.h"
+#include "link/port_types.h"
 
 enum class LinkEvent : int {
   Started = 0,
@@ -30,16 +33,8 @@ enum class LinkOpenResult : std::int32_t {
   NoName = 16,
 };
 
-// Why the last open failed, for the one line a user reads: the device a port name resolved to
-// (empty when none), the system's error number (0 when there is none) and a sentence saying what
-// happened, with the fix where there is a common one.
-struct LinkFailure {
-  std::string device;
-  int systemError = 0;
-  std::string reason;
-};
-
 using ByteHandler = void (*)(std::uint8_t);
+using BytesHandler = void (*)(const std::uint8_t* bytes, std::size_t count);
 using NotifyHandler = void (*)();
 
 class SerialLink {
@@ -56,9 +51,10 @@ class SerialLink {
   // A link whose worker still runs is stopped and waited for first. Not from the link's callbacks:
   // there it fails with OpenFailed.
   LinkOpenResult open(const char* name, std::int32_t baudRate, std::int32_t parity, std::uint8_t byteSize);
-  // Asks the worker to end. When onByteReceived, onWriteDone or onOpened is running on another
-  // thread it waits for that callback to return, so that none begins after stop() has returned; a
-  // callback that waits for the caller of stop() would therefore never end.
+  // Asks the worker to end. When onBytesReceived, onByteReceived, onWriteDone or onOpened is
+  // running on another thread it waits for that callback to return, so that none is still running
+  // or begins after stop() has returned; a callback that waits for the caller of stop() would
+  // therefore never end.
   void stop();
   // Blocks until the worker (if one was started) has finished its exit path, onClosed included.
   // From the worker itself (a callback) it returns at once.
@@ -67,6 +63,9 @@ class SerialLink {
   std::uint32_t bytesWaiting();
 
   void setByteHandler(ByteHandler handler);
+  // Takes every received byte, each completed read whole (up to runCapacity bytes), instead of
+  // the byte handler. The pointer is good only until the handler returns.
+  void setBytesHandler(BytesHandler handler);
   void setOpenedHandler(NotifyHandler handler);
   void setClosedHandler(NotifyHandler handler);
   void setWriteDoneHandler(NotifyHandler handler);
@@ -78,13 +77,17 @@ class SerialLink {
   // port error, not stop(), ended it.
   const LinkFailure& lastFailure() const { return failure; }
 
+  // The most bytes one read takes, and so one run handed to the run handler.
+  static constexpr std::uint32_t runCapacity = 4096;
+
  private:
+  static constexpr int slot(LinkEvent event) { return static_cast<int>(event); }
   static void threadEntry(void* link);
   void run();
   void closePort();
   bool onWorkerThread() const;
   // Callbacks that are delivered only while `running` is set; bytes only inside a delivery window.
-  void deliverByte(std::uint8_t b);
+  void deliverBytes(const std::uint8_t* bytes, std::uint32_t count);
   void deliver(std::atomic<NotifyHandler>& slot);
   void noteWorkerFailure();
 
@@ -106,14 +109,15 @@ class SerialLink {
   std::atomic<NotifyHandler> onClosed{nullptr};
   std::atomic<NotifyHandler> onWriteDone{nullptr};
   std::atomic<ByteHandler> onByteReceived{nullptr};
+  std::atomic<BytesHandler> onBytesReceived{nullptr};
 
   linkos::Thread worker;
   LinkFailure failure;
 
   // Held while onOpened or onWriteDone runs, and by stop() from other threads.
   std::mutex deliveryLock;
-  // Raised while the worker hands bytes to onByteReceived; stop() from other threads waits for it
-  // to fall.
+  // Raised while the worker hands bytes to onBytesReceived or onByteReceived; stop() from other
+  // threads waits for it to fall.
   std::atomic<bool> deliveringBytes{false};
   // Held while portHandle changes, and by bytesWaiting(), which may run on any thread.
   std::mutex portLock;
@@ -121,13 +125,3 @@ class SerialLink {
   // Written by the worker when a port error ends it; handed to `failure` once it has been joined.
   LinkFailure workerFailure;
 };
-
-// What each port key opens, for the start-up listing: the key's name (COM1..COM8), the device it
-// resolves to now, and a description where the system has one. Keys that resolve to no device are
-// left out.
-struct PortChoice {
-  std::string portName;
-  std::string device;
-  std::string description;
-};
-std::vector<PortChoice> listPortChoices();

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "link/serial_link.h"
+#include "link/port_types.h"
 
 void describeErrno(int error, LinkFailure& failure) {
   failure.systemError = error;

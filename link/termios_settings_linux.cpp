@@ -43,25 +43,29 @@ bool sizeBits(std::uint8_t byteSize, tcflag_t& bits) {
 }
 
 // What termios cannot express is refused rather than silently left out: DSR flow control and DSR
-// sensitivity, error and null character handling, abort on error, 1.5 stop bits, mark and space
+// gating, parity-error replacement, null discarding, abort on error, 1.5 stop bits, mark and space
 // parity, and DTR or RTS handshaking.
 bool expressible(const linkos::LineSettings& s) {
-  return s.fBinary == 1 && s.fOutxDsrFlow == 0 && s.fDsrSensitivity == 0 && s.fErrorChar == 0 && s.fNull == 0 &&
-         s.fAbortOnError == 0 && (s.StopBits == 0 || s.StopBits == 2) && s.Parity <= 2 && s.fDtrControl <= 1 &&
-         s.fRtsControl <= 1;
+  using linkos::LineControl;
+  return s.binary && !s.dsrOutputFlow && !s.dsrGatesInput && !s.replaceParityErrors && !s.discardNulls &&
+         !s.abortOnError && s.stopBits != linkos::StopBits::OneAndHalf && s.parity <= linkos::Parity::Even &&
+         (s.dtr == LineControl::Off || s.dtr == LineControl::On) && (s.rts == LineControl::Off || s.rts == LineControl::On);
 }
 
 // Drops (or raises) DTR and RTS as asked. Pseudo-terminals have no modem lines and answer ENOTTY.
-bool applyModemLines(int fd, const linkos::LineSettings& s) {
-  int lower = (s.fDtrControl == 0 ? TIOCM_DTR : 0) | (s.fRtsControl == 0 ? TIOCM_RTS : 0);
-  int raise = (s.fDtrControl == 1 ? TIOCM_DTR : 0) | (s.fRtsControl == 1 ? TIOCM_RTS : 0);
-  auto change = [fd](unsigned long request, int& lines) {
-    return lines == 0 || ioctl(fd, request, &lines) == 0 || errno == ENOTTY;
+bool applyModemLines(int fd, const linkos::LineSettings& s, ModemLineRequest request) {
+  using linkos::LineControl;
+  int lower = (s.dtr == LineControl::Off ? TIOCM_DTR : 0) | (s.rts == LineControl::Off ? TIOCM_RTS : 0);
+  int raise = (s.dtr == LineControl::On ? TIOCM_DTR : 0) | (s.rts == LineControl::On ? TIOCM_RTS : 0);
+  auto change = [fd, request](unsigned long which, int& lines) {
+    return lines == 0 || request(fd, which, &lines) == 0 || errno == ENOTTY;
   };
   return change(TIOCMBIC, lower) && change(TIOCMBIS, raise);
 }
 
 }  // namespace
+
+int requestModemLines(int fd, unsigned long request, int* lines) { return ioctl(fd, request, lines); }
 
 bool applyReadTimeouts(int fd) {
   termios t{};
@@ -74,10 +78,10 @@ bool applyReadTimeouts(int fd) {
   return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
-bool applyLineSettings(int fd, const linkos::LineSettings& s) {
+bool applyLineSettings(int fd, const linkos::LineSettings& s, ModemLineRequest modemLines) {
   speed_t speed = 0;
   tcflag_t size = 0;
-  if (!speedCode(s.BaudRate, speed) || !sizeBits(s.ByteSize, size) || !expressible(s)) {
+  if (!speedCode(s.baudRate, speed) || !sizeBits(s.byteSize, size) || !expressible(s)) {
     errno = EINVAL;
     return false;
   }
@@ -91,22 +95,22 @@ bool applyLineSettings(int fd, const linkos::LineSettings& s) {
   // No HUPCL: closing the port leaves the modem lines as the settings put them.
   t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
   t.c_cflag |= CLOCAL | CREAD | size;
-  if (s.Parity != 0) {
-    t.c_cflag |= PARENB | (s.Parity == 1 ? PARODD : 0);
+  if (s.parity != linkos::Parity::None) {
+    t.c_cflag |= PARENB | (s.parity == linkos::Parity::Odd ? PARODD : 0);
   }
-  if (s.fParity != 0) {
+  if (s.parityChecked) {
     t.c_iflag |= INPCK;
   }
-  if (s.StopBits == 2) {
+  if (s.stopBits == linkos::StopBits::Two) {
     t.c_cflag |= CSTOPB;
   }
-  if (s.fOutxCtsFlow != 0) {
+  if (s.ctsOutputFlow) {
     t.c_cflag |= CRTSCTS;
   }
-  if (s.fOutX != 0 || s.fInX != 0) {
-    t.c_iflag |= (s.fOutX != 0 ? IXON : 0) | (s.fInX != 0 ? IXOFF : 0);
-    t.c_cc[VSTART] = static_cast<cc_t>(s.XonChar);
-    t.c_cc[VSTOP] = static_cast<cc_t>(s.XoffChar);
+  if (s.xonXoffOutput || s.xonXoffInput) {
+    t.c_iflag |= (s.xonXoffOutput ? IXON : 0) | (s.xonXoffInput ? IXOFF : 0);
+    t.c_cc[VSTART] = static_cast<cc_t>(s.xonChar);
+    t.c_cc[VSTOP] = static_cast<cc_t>(s.xoffChar);
   }
   if (cfsetispeed(&t, speed) != 0 || cfsetospeed(&t, speed) != 0 || tcsetattr(fd, TCSANOW, &t) != 0) {
     return false;
@@ -121,5 +125,5 @@ bool applyLineSettings(int fd, const linkos::LineSettings& s) {
     errno = EINVAL;
     return false;
   }
-  return applyModemLines(fd, s);
+  return applyModemLines(fd, s, modemLines);
 }

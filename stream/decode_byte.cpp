@@ -23,6 +23,8 @@ void startConnection() {
 
 namespace {
 
+constexpr std::uint8_t endByte = 0xFF;
+
 void takeHeaderByte(std::uint8_t b) {
   frameStore.cells[screenDecoder.headerCount] = b;
   ++screenDecoder.headerCount;
@@ -39,7 +41,8 @@ void takeHeaderByte(std::uint8_t b) {
   screenDecoder.headerCells = width * height;
 }
 
-// The end byte of the pixel phase: every rule about a finished frame belongs here.
+// The end byte of the pixel phase, whichever way the bytes came: every rule about a finished frame
+// belongs here.
 void finishFrame() {
   const std::uint32_t codes = screenDecoder.pixelCount;
   countOne(lineCounts.frames);
@@ -54,12 +57,28 @@ void finishFrame() {
 }
 
 void takePixelByte(std::uint8_t b) {
-  if (b == 0xFF) {
+  if (b == endByte) {
     finishFrame();
     return;
   }
   if (screenDecoder.pixelCount < screenDecoder.frameCells) frameStore.cells[screenDecoder.pixelCount] = b;
   ++screenDecoder.pixelCount;
+}
+
+// Codes of the pixel phase (no end byte among them), as takePixelByte takes them one by one: the
+// count runs on through the dropped ones and wraps as a 32-bit count does.
+void takeCodes(const std::uint8_t* codes, std::size_t size) {
+  while (size > 0) {
+    const std::uint32_t counted = screenDecoder.pixelCount;
+    const std::size_t beforeWrap = (std::uint64_t{1} << 32) - counted;
+    const std::size_t piece = std::min(size, beforeWrap);
+    if (counted < screenDecoder.frameCells) {
+      std::memcpy(frameStore.cells + counted, codes, std::min<std::size_t>(piece, screenDecoder.frameCells - counted));
+    }
+    screenDecoder.pixelCount = static_cast<std::uint32_t>(counted + piece);
+    codes += piece;
+    size -= piece;
+  }
 }
 
 }  // namespace
@@ -70,4 +89,23 @@ void decodeByte(std::uint8_t b) {
     takeHeaderByte(b);
   else
     takePixelByte(b);
+}
+
+void decodeBytes(const std::uint8_t* bytes, std::size_t size) {
+  countMore(lineCounts.bytes, size);
+  const std::uint8_t* const end = bytes + size;
+  while (bytes != end) {
+    if (screenDecoder.decoderPhase == DecoderPhase::Header) {
+      takeHeaderByte(*bytes++);
+      continue;
+    }
+    const void* found = std::memchr(bytes, endByte, static_cast<std::size_t>(end - bytes));
+    const std::uint8_t* const codesEnd = found != nullptr ? static_cast<const std::uint8_t*>(found) : end;
+    takeCodes(bytes, static_cast<std::size_t>(codesEnd - bytes));
+    bytes = codesEnd;
+    if (bytes != end) {
+      finishFrame();
+      ++bytes;
+    }
+  }
 }

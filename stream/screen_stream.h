@@ -1,9 +1,11 @@
 // The device's screen stream: a four-byte big-endian header (width, height), one colour code per
-// pixel and the end byte 0xFF. decodeByte collects one frame into the frame store and draws it
-// with renderFrame when its end byte arrives, on the thread that delivers the bytes. One thread at
-// a time may feed it: nothing here is locked.
+// pixel and the end byte 0xFF. decodeByte (one byte) and decodeBytes (a run of them, to the same
+// effect as decodeByte on each) collect one frame into the frame store and draw it with
+// renderFrame when its end byte arrives, on the thread that delivers the bytes. One thread at a
+// time may feed them: nothing here is locked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "stream/frame_canvas.h"
@@ -49,6 +51,7 @@ void clearFrameStore();
 void startConnection();
 
 void decodeByte(std::uint8_t b);
+void decodeBytes(const std::uint8_t* bytes, std::size_t size);
 
 // Draws the frame store's width x height codes at the canvas's top-left corner through the
 // palette, leaving the rest of the canvas as earlier frames left it, then hands the whole canvas

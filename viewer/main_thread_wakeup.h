@@ -1,11 +1,14 @@
 // The main thread sleeps until the display has input for SDL, a worker has handed something over,
-// or a safety time-out passes. A worker's request costs at most one write until the main thread
-// has woken, and never blocks.
+// or a safety time-out passes. A worker's request costs at most one signal until the main thread
+// has woken, and never blocks. One implementation per system: Linux watches an eventfd and the
+// X11 connection (main_thread_wakeup_linux.cpp), Windows an event and the thread's window
+// messages (main_thread_wakeup_win32.cpp).
 #pragma once
 
-// displayFd: the display connection's descriptor, or -1 when the video driver has none, in which
-// case the main thread wakes every few milliseconds to poll SDL. False (errno set) when the
-// wake-up event cannot be created.
+// displayFd: the display connection's descriptor where the display is one (X11), or -1 when the
+// video driver has none, in which case the main thread wakes every few milliseconds to poll SDL.
+// Windows ignores it: there the window's input arrives as messages to this thread. False (errno
+// set) when the wake-up event cannot be created.
 bool openMainThreadWakeUp(int displayFd);
 
 // Any thread, any time after openMainThreadWakeUp.

@@ -129,7 +129,7 @@ bool connectPortNamed(const std::string& name) {
 
   currentLink.reset(new (std::nothrow) SerialLink);
   if (!currentLink) return false;
-  currentLink->setByteHandler(decodeByte);
+  currentLink->setBytesHandler(decodeBytes);
   currentLink->setOpenedHandler(showConnected);
   currentLink->setClosedHandler(showPortChoice);
 

@@ -7,6 +7,7 @@
 #include "stream/screen_stream.h"
 #include "viewer/captions.h"
 #include "viewer/display_connection.h"
+#include "viewer/environment_default.h"
 #include "viewer/frame_fan_out.h"
 #include "viewer/main_thread_wakeup.h"
 #include "viewer/pixel_layout.h"
@@ -31,8 +32,8 @@ const char* videoDriverInUse(char (&name)[32]) {
 // A 320 x 240 window needs no OpenGL: SDL's software renderer keeps the program near 11 MB
 // resident instead of about 97 MB, and leaves no GPU driver loaded. A user's own choice stands.
 void preferSoftwareRendering() {
-  setenv("SDL_RENDER_DRIVER", "software", 0);
-  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+  setEnvironmentDefault("SDL_RENDER_DRIVER", "software");
+  setEnvironmentDefault("SDL_FRAMEBUFFER_ACCELERATION", "0");
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Runs the Windows build's tests under Wine: checks the prefix's COM ports, keeps one Wine server
-# and the device bridge running for the whole run, then hands over to CTest. Arguments after the
-# build folder go to ctest.
+# Runs the Windows build's tests under Wine: checks the prefix's COM ports, keeps one Wine server,
+# the device bridge and a private X server running for the whole run, and hands over to CTest:
+# first the Windows test programs, then the viewer's window tests, a Linux program built here
+# from tests/windows that drives the Windows viewer in real windows. Arguments after the build
+# folder go to both ctest runs.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
+root=$(cd "$here/../.." && pwd)
 build=$(realpath "${1:?usage: run-tests.sh BUILD_DIR [ctest args...]}")
 shift
+if [ ! -f "$build/viewer/morqa-capture.exe" ]; then
+  echo "run-tests: no Windows viewer in $build/viewer: it did not build" >&2
+  exit 1
+fi
 source "$here/wine-env.sh"
-wine_env "$build/wine"
-wine_prepare
+source "$root/scripts/private-xvfb.sh"
 
 bridge="$build/device-bridge"
 if [ ! -x "$bridge" ] || [ "$here/device_bridge.cpp" -nt "$bridge" ]; then
@@ -26,8 +32,19 @@ stop_helpers() {
     "$WINESERVER" -k 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
   fi
+  # Last: Wine's desktop process keeps a connection to it until the server has ended it.
+  stop_private_xvfb
 }
 trap stop_helpers EXIT
+
+# Before the Wine server starts: the desktop process it starts with the first program keeps the
+# display it was given, and every window of the run goes through it. A test that wants no
+# display takes it away from its own program only.
+start_private_xvfb run-tests
+export MORQA_TEST_DISPLAY="$DISPLAY"
+export MORQA_WINE_DISPLAY="$DISPLAY"
+wine_env "$build/wine"
+wine_prepare
 
 # A server left by test discovery during the build would keep ours from starting.
 "$WINESERVER" -k 2>/dev/null || true
@@ -56,4 +73,18 @@ if [ ! -s "$WINE_DIR/bridge.port" ]; then
 fi
 export MORQA_DEVICE_BRIDGE_PORT=$(cat "$WINE_DIR/bridge.port")
 
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=1
+
+# After the Windows test programs, not beside them: the window tests map COM1 and COM5 to devices
+# of their own, where the link tests' ports come and go through the bridge.
+windows_tests="$build/window-tests"
+if cmake -S "$root/tests/windows" -B "$windows_tests" -DMORQA_WINDOWS_BUILD="$build" >"$windows_tests.log" 2>&1 &&
+  cmake --build "$windows_tests" -j "${JOBS:-$(nproc)}" >>"$windows_tests.log" 2>&1; then
+  ctest --test-dir "$windows_tests" --output-on-failure "$@" || status=1
+else
+  echo "run-tests: the window tests did not build; the end of $windows_tests.log:" >&2
+  tail -n 20 "$windows_tests.log" >&2
+  status=1
+fi
+exit "$status"

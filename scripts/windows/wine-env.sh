@@ -16,6 +16,8 @@ wine_env() {
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY WAYLAND_DISPLAY
+  # Only a display named for Wine on purpose, a test's own X server, is ever shown to it.
+  if [ -n "${MORQA_WINE_DISPLAY:-}" ]; then export DISPLAY="$MORQA_WINE_DISPLAY"; fi
   WINE64=/usr/lib/wine/wine64
   WINESERVER=/usr/lib/wine/wineserver
   [ -x "$WINE64" ] || WINE64=$(command -v wine64 || command -v wine)
@@ -26,12 +28,14 @@ wine_env() {
 # Wine needs (and /dev/pts, where the test ports are). Wine gives every serial device it finds a
 # COM name of its own, whatever the registry says; hiding them is the only way to keep it from
 # the console. Needs root for the namespace; without one nothing runs.
-console_free() {
+console_free_check() {
   if ! unshare -m true 2>/dev/null; then
     echo "wine: refusing to run: no private mount namespace here (run as root) to hide /dev/ttyS0, the kernel console" >&2
     return 1
   fi
-  unshare -m -- bash -c '
+}
+
+console_free_script='
     set -e
     real=$(mktemp -d)
     mount --rbind /dev "$real"
@@ -51,7 +55,18 @@ console_free() {
     ln -s /proc/self/fd/2 /dev/stderr
     umount -l "$real"
     rmdir "$real"
-    exec "$@"' console_free "$@"
+    exec "$@"'
+
+console_free() {
+  console_free_check || return 1
+  unshare -m -- bash -c "$console_free_script" console_free "$@"
+}
+
+# The same, in place of the calling shell: the command keeps its process id, so that whoever
+# started the shell can find the program's windows by it and reads the program's exit status.
+console_free_exec() {
+  console_free_check || return 1
+  exec unshare -m -- bash -c "$console_free_script" console_free "$@"
 }
 
 wine_ports_reg() {
@@ -60,6 +75,9 @@ wine_ports_reg() {
   for n in $(seq 1 "$wine_ports"); do
     printf '"COM%d"="%s/ports/com%d"\n' "$n" "$WINE_DIR" "$n"
   done
+  # The tests' X servers run no window manager: Wine draws the window's frame itself instead of
+  # waiting two seconds for one at every window it hides or destroys.
+  printf '\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"Managed"="N"\n'
 }
 
 # Each of COM1..COM<wine_ports> must lead to its stable path, each stable path that exists to a
@@ -99,7 +117,8 @@ wine_prepare() {
   mkdir -p "$WINE_DIR/ports"
   (
     flock 9
-    if [ ! -f "$WINE_DIR/.ready" ]; then
+    # Named after what the prefix holds, so that a prefix made before it held all of it is made anew.
+    if [ ! -f "$WINE_DIR/.ready-unmanaged" ]; then
       rm -rf "$WINEPREFIX"
       console_free "$WINE64" wineboot --init >/dev/null 2>&1
       wine_ports_reg >"$WINE_DIR/ports.reg"
@@ -110,7 +129,7 @@ wine_prepare() {
       "$WINESERVER" -w
       console_free "$WINE64" cmd /c exit
       wine_check_ports
-      touch "$WINE_DIR/.ready"
+      touch "$WINE_DIR/.ready-unmanaged"
     fi
   ) 9>"$WINE_DIR/.lock"
   wine_check_ports

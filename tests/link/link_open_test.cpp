@@ -123,6 +123,31 @@ INSTANTIATE_TEST_SUITE_P(EveryCombination, SettingsStepTest,
                            return (refused.empty() ? "Nothing" : refused) + "Refused";
                          });
 
+// What the system is asked for, whole: a field set that nothing on a pseudo-terminal shows (DTR
+// raised, a flow control left on) differs here.
+TEST_F(OpenTest, PlatformIsAskedForTheViewersLineAndNothingMore) {
+  DeviceSide device;
+  ASSERT_EQ(device.problem(), "");
+  ScriptedPlatform platform;
+  SerialLink link(platform);
+  ASSERT_EQ(openAtViewerSettings(link, device.portName()), LinkOpenResult::Ok) << link.lastFailure().reason;
+  linkos::LineSettings expected;  // everything off unless set here
+  expected.baudRate = 115200;
+  expected.byteSize = 8;
+  expected.parity = linkos::Parity::None;
+  expected.stopBits = linkos::StopBits::One;
+  expected.binary = true;
+  expected.dtr = linkos::LineControl::Off;
+  expected.rts = linkos::LineControl::Off;
+  expected.xonLimit = 2;
+  expected.xoffLimit = 4;
+  expected.xonChar = 0x13;
+  expected.xoffChar = 0x19;
+  EXPECT_EQ(platform.lineSettingsGiven(), expected);
+  link.stop();
+  link.waitUntilFinished();
+}
+
 TEST_F(OpenTest, WorkerThatCannotStartIsAFailedOpen) {
   DeviceSide device;
   ASSERT_EQ(device.problem(), "");

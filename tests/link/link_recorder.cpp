@@ -10,6 +10,7 @@ namespace {
 std::mutex lock;
 std::condition_variable changed;
 std::vector<std::uint8_t> received;
+std::vector<std::size_t> runs;
 int openedCount = 0;
 int closedCount = 0;
 int writesDoneCount = 0;
@@ -35,6 +36,7 @@ void note(int& counter) {
 void reset() {
   std::lock_guard held(lock);
   received.clear();
+  runs.clear();
   openedCount = closedCount = writesDoneCount = 0;
   stopped = false;
   late = 0;
@@ -58,6 +60,18 @@ void onByte(std::uint8_t b) {
   changed.notify_all();
 }
 
+void onBytes(const std::uint8_t* bytes, std::size_t count) {
+  if (stopped) {
+    ++late;
+  }
+  {
+    std::lock_guard held(lock);
+    received.insert(received.end(), bytes, bytes + count);
+    runs.push_back(count);
+  }
+  changed.notify_all();
+}
+
 void onOpened() { note(openedCount); }
 void onClosed() { note(closedCount); }
 
@@ -76,6 +90,11 @@ std::vector<std::uint8_t> bytes() {
 std::size_t byteCount() {
   std::lock_guard held(lock);
   return received.size();
+}
+
+std::vector<std::size_t> runSizes() {
+  std::lock_guard held(lock);
+  return runs;
 }
 
 int opened() {

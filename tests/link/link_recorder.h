@@ -1,4 +1,4 @@
-// What a link's four callbacks reported. The callbacks are plain functions, so the record is one
+// What a link's callbacks reported. The callbacks are plain functions, so the record is one
 // per process; RecordedLinkTest clears it before each test.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/serial_link.h"
+#include "tests/support/eventually.h"
 
 namespace recorder {
 
@@ -17,6 +18,8 @@ void reset();
 void install(SerialLink& link);
 
 void onByte(std::uint8_t b);
+// A run handler that records like onByte, and the sizes of the runs it was given.
+void onBytes(const std::uint8_t* bytes, std::size_t count);
 void onOpened();
 void onClosed();
 void onWriteDone();
@@ -26,6 +29,7 @@ std::size_t byteCount();
 int opened();
 int closed();
 int writesDone();
+std::vector<std::size_t> runSizes();
 
 bool waitForBytes(std::size_t count, std::chrono::milliseconds patience = std::chrono::seconds(20));
 bool waitForOpened(int count = 1, std::chrono::milliseconds patience = std::chrono::seconds(10));

@@ -43,6 +43,11 @@ std::vector<std::string> ScriptedPlatform::portCalls() const {
   return calls;
 }
 
+linkos::LineSettings ScriptedPlatform::lineSettingsGiven() const {
+  std::lock_guard held(lock);
+  return lineSettings;
+}
+
 void ScriptedPlatform::note(const std::string& call) {
   std::lock_guard held(lock);
   calls.push_back(call);
@@ -106,18 +111,22 @@ linkos::Handle ScriptedPlatform::openPort(const std::string& name, LinkFailure& 
   return opened;
 }
 
-bool ScriptedPlatform::setCommMask(linkos::Handle handle, std::uint32_t mask) {
-  const bool done = system.setCommMask(handle, mask);
+bool ScriptedPlatform::watchNoLineEvents(linkos::Handle handle) {
+  const bool done = system.watchNoLineEvents(handle);
   return script.maskFails ? fail("scripted: the event mask was refused", false) : done;
 }
 
-bool ScriptedPlatform::setTimeoutsAllZero(linkos::Handle handle) {
-  const bool done = system.setTimeoutsAllZero(handle);
+bool ScriptedPlatform::setReadsToWaitForData(linkos::Handle handle) {
+  const bool done = system.setReadsToWaitForData(handle);
   return script.timeoutsFail ? fail("scripted: the time-outs were refused", false) : done;
 }
 
-bool ScriptedPlatform::setCommState(linkos::Handle handle, const linkos::LineSettings& settings) {
-  const bool done = system.setCommState(handle, settings);
+bool ScriptedPlatform::configureLine(linkos::Handle handle, const linkos::LineSettings& settings) {
+  {
+    std::lock_guard held(lock);
+    lineSettings = settings;
+  }
+  const bool done = system.configureLine(handle, settings);
   return script.stateFails ? fail("scripted: the line settings were refused", false) : done;
 }
 
@@ -136,13 +145,13 @@ linkos::IoResult ScriptedPlatform::countRead(linkos::IoResult result) {
   return result;
 }
 
-linkos::IoResult ScriptedPlatform::readByte(linkos::Handle handle, std::uint8_t* buffer, std::uint32_t& count,
-                                            linkos::Overlapped& record) {
+linkos::IoResult ScriptedPlatform::readBytes(linkos::Handle handle, std::uint8_t* buffer, std::uint32_t capacity,
+                                             std::uint32_t& count, linkos::Overlapped& record) {
   note("read");
   if (readFailsNow()) {
     return fail("scripted: a read failed", linkos::IoResult::Failed);
   }
-  return countRead(system.readByte(handle, buffer, count, record));
+  return countRead(system.readBytes(handle, buffer, capacity, count, record));
 }
 
 linkos::IoResult ScriptedPlatform::writeByte(linkos::Handle handle, const std::uint8_t* byte, std::uint32_t& count,
@@ -154,20 +163,20 @@ linkos::IoResult ScriptedPlatform::writeByte(linkos::Handle handle, const std::u
   return system.writeByte(handle, byte, count, record);
 }
 
-linkos::IoResult ScriptedPlatform::overlappedResult(linkos::Handle handle, linkos::Overlapped& record,
+linkos::IoResult ScriptedPlatform::transferResult(linkos::Handle handle, linkos::Overlapped& record,
                                                     std::uint32_t& count) {
   const bool read = isRead(record);
   note(read ? "collect read" : "collect write");
   if (read && readFailsNow()) {
     return fail("scripted: a read failed", linkos::IoResult::Failed);
   }
-  const linkos::IoResult result = system.overlappedResult(handle, record, count);
+  const linkos::IoResult result = system.transferResult(handle, record, count);
   return read ? countRead(result) : result;
 }
 
-void ScriptedPlatform::cancelIo(linkos::Handle handle, linkos::Overlapped& record) {
+void ScriptedPlatform::cancelTransfer(linkos::Handle handle, linkos::Overlapped& record) {
   note(isRead(record) ? "cancel read" : "cancel write");
-  system.cancelIo(handle, record);
+  system.cancelTransfer(handle, record);
 }
 
 void ScriptedPlatform::heldEntry(void* self) {

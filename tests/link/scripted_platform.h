@@ -16,7 +16,7 @@ struct Script {
   bool maskFails = false;
   bool timeoutsFail = false;
   bool stateFails = false;
-  int readsBeforeFailure = -1;  // bytes read before a read fails; -1: none fails
+  int readsBeforeFailure = -1;  // reads completed before one fails (bytes, for a byte handler); -1: none fails
   bool writeFails = false;
   int waitsBeforeFailure = -1;  // waits that return before one fails; -1: none fails
   bool threadStartFails = false;
@@ -34,6 +34,10 @@ class ScriptedPlatform final : public linkos::Platform {
   std::vector<linkos::Handle> createdEvents() const;
   int signalsOf(linkos::Handle event) const;
   int threadsStarted() const { return started; }
+  // Waits the worker has begun, so a test knows its read is outstanding.
+  int waitsBegun() const { return waitsDone; }
+  // The line settings of the last configureLine call.
+  linkos::LineSettings lineSettingsGiven() const;
   // What the link did with its port and transfers, in order: "open", "read", "collect read",
   // "cancel read", "write", "collect write", "cancel write", "close port".
   std::vector<std::string> portCalls() const;
@@ -44,16 +48,16 @@ class ScriptedPlatform final : public linkos::Platform {
   int waitForAny(const linkos::Handle* events, int count) override;
   void closeHandle(linkos::Handle handle) override;
   linkos::Handle openPort(const std::string& name, LinkFailure& failure) override;
-  bool setCommMask(linkos::Handle port, std::uint32_t mask) override;
-  bool setTimeoutsAllZero(linkos::Handle port) override;
-  bool setCommState(linkos::Handle port, const linkos::LineSettings& settings) override;
+  bool watchNoLineEvents(linkos::Handle port) override;
+  bool setReadsToWaitForData(linkos::Handle port) override;
+  bool configureLine(linkos::Handle port, const linkos::LineSettings& settings) override;
   bool inputQueued(linkos::Handle port, std::uint32_t& count) override;
-  linkos::IoResult readByte(linkos::Handle port, std::uint8_t* buffer, std::uint32_t& count,
-                            linkos::Overlapped& record) override;
+  linkos::IoResult readBytes(linkos::Handle port, std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t& count,
+                             linkos::Overlapped& record) override;
   linkos::IoResult writeByte(linkos::Handle port, const std::uint8_t* byte, std::uint32_t& count,
                              linkos::Overlapped& record) override;
-  linkos::IoResult overlappedResult(linkos::Handle port, linkos::Overlapped& record, std::uint32_t& count) override;
-  void cancelIo(linkos::Handle port, linkos::Overlapped& record) override;
+  linkos::IoResult transferResult(linkos::Handle port, linkos::Overlapped& record, std::uint32_t& count) override;
+  void cancelTransfer(linkos::Handle port, linkos::Overlapped& record) override;
   bool startThread(linkos::Thread& thread, void (*entry)(void*), void* argument, std::uint32_t& threadId) override;
   void joinThread(linkos::Thread& thread) override;
   void describeLastError(LinkFailure& failure) override;
@@ -77,6 +81,7 @@ class ScriptedPlatform final : public linkos::Platform {
   std::map<linkos::Handle, int> signals;
   linkos::Handle port = linkos::invalidHandle;
   std::vector<std::string> calls;
+  linkos::LineSettings lineSettings;
 
   std::atomic<int> started{0};
   std::atomic<int> readsDone{0};

@@ -14,6 +14,19 @@ Bytes joined(std::initializer_list<Bytes> parts) {
   return all;
 }
 
+// The decoder's two ways in: a byte at a time, and runs as the link hands them over (7 bytes, so
+// that runs end inside headers, codes and at end bytes alike).
+enum class Feeding { ByteByByte, InRuns };
+
+void feedAs(Feeding feeding, const Bytes& bytes) {
+  if (feeding == Feeding::ByteByByte) {
+    for (const std::uint8_t b : bytes) decodeByte(b);
+    return;
+  }
+  for (std::size_t at = 0; at < bytes.size(); at += 7)
+    decodeBytes(bytes.data() + at, std::min<std::size_t>(7, bytes.size() - at));
+}
+
 // The last `count` bytes of a frame, as a port that opens while the device is sending sees it.
 Bytes tailOf(const Bytes& frame, std::size_t count) {
   return Bytes(frame.end() - static_cast<long>(count), frame.end());
@@ -57,13 +70,17 @@ class FirstFrameTest : public StreamTest, public ::testing::WithParamInterface<F
 
 TEST_P(FirstFrameTest, OnlyAWholeFirstFrameIsDrawnAndEveryLaterOneAsBefore) {
   const FirstFrameCase& c = GetParam();
-  startConnection();
-  feed(c.stream);
-  std::vector<std::pair<int, int>> drawn;
-  drawn.reserve(handed.size());
-  for (const HandedFrame& frame : handed) drawn.emplace_back(frame.width, frame.height);
-  EXPECT_EQ(drawn, c.drawn);
-  EXPECT_EQ(screenDecoder.decoderPhase, DecoderPhase::Header);
+  for (const Feeding feeding : {Feeding::ByteByByte, Feeding::InRuns}) {
+    SCOPED_TRACE(feeding == Feeding::ByteByByte ? "byte by byte" : "in runs");
+    handed.clear();
+    startConnection();
+    feedAs(feeding, c.stream);
+    std::vector<std::pair<int, int>> drawn;
+    drawn.reserve(handed.size());
+    for (const HandedFrame& frame : handed) drawn.emplace_back(frame.width, frame.height);
+    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_EQ(screenDecoder.decoderPhase, DecoderPhase::Header);
+  }
 }
 
 const Bytes frameA = wireFrame(40, 30, codeRamp(40 * 30, 3));
@@ -100,11 +117,15 @@ TEST_F(ConnectionStartTest, LineCountsAreTheConnectionsOwn) {
                                wireFrame(400, 100, codeRamp(400 * 100)),      // clamped, whole
                                wireFrame(2, 1, {0x0A, 0x0B, 0x0C}),           // one code too many: whole
                                Bytes(frameB.begin(), frameB.begin() + 50)});  // no end yet: no frame
-  feed(stream);
-  const LineTotals totals = lineTotals();
-  EXPECT_EQ(totals.bytes, stream.size());
-  EXPECT_EQ(totals.frames, 5u);
-  EXPECT_EQ(totals.framesNotWhole, 2u);
+  for (const Feeding feeding : {Feeding::ByteByByte, Feeding::InRuns}) {
+    SCOPED_TRACE(feeding == Feeding::ByteByByte ? "byte by byte" : "in runs");
+    startConnection();
+    feedAs(feeding, stream);
+    const LineTotals totals = lineTotals();
+    EXPECT_EQ(totals.bytes, stream.size());
+    EXPECT_EQ(totals.frames, 5u);
+    EXPECT_EQ(totals.framesNotWhole, 2u);
+  }
 }
 
 }  // namespace

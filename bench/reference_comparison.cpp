@@ -1,0 +1,156 @@
+// Rows 7a-7c: the real program against the reference viewer written in Python
+// (bench/reference_viewer.py), one after the other in the same run, both under X with SDL's
+// software framebuffer. 7a: full frames written into the pseudo-terminal as fast as the viewer
+// takes them, the rate read from the device side. 7b, 7c: the viewer's share of a core while the
+// device sends at the real line speed (small frames) and at 1 MB/s (full frames), paced.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/frame_bytes.h"
+#include "bench/process_stats.h"
+#include "bench/pseudo_terminal.h"
+#include "bench/table_row.h"
+#include "bench/viewer_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto warmUp = 1s;
+constexpr auto rateSpan = 5s;
+constexpr auto cpuSpan = 10s;
+constexpr double lineBytesPerSecond = 11520;  // 115,200 baud, ten bits a byte
+constexpr double fastBytesPerSecond = 1e6;
+
+double secondsOf(std::chrono::steady_clock::duration span) { return std::chrono::duration<double>(span).count(); }
+
+// A frame of the given size with codes that vary, as the device's picture does.
+std::vector<std::uint8_t> frameOf(unsigned width, unsigned height, unsigned seed) {
+  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width),
+                                  static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height)};
+  for (unsigned i = 0; i < width * height; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 7 + seed) % 255));
+  bytes.push_back(0xFF);
+  return bytes;
+}
+
+// Writes `frame` over and over, as fast as the line takes it or at `bytesPerSecond` when it is not
+// 0, counting whole frames written, until destroyed.
+class Sender {
+ public:
+  Sender(PseudoTerminal& device, std::vector<std::uint8_t> frame, double bytesPerSecond)
+      : frame(std::move(frame)), thread([this, &device, bytesPerSecond] {
+          const auto start = std::chrono::steady_clock::now();
+          double sent = 0;
+          while (!stop.load()) {
+            if (bytesPerSecond > 0) {
+              const double due = bytesPerSecond * secondsOf(std::chrono::steady_clock::now() - start);
+              if (sent + static_cast<double>(this->frame.size()) > due) {
+                std::this_thread::sleep_for(1ms);
+                continue;
+              }
+            }
+            if (!device.writeAll(this->frame, stop)) break;
+            sent += static_cast<double>(this->frame.size());
+            frames.fetch_add(1);
+          }
+        }) {}
+  ~Sender() {
+    stop.store(true);
+    thread.join();
+  }
+  std::uint64_t framesSent() const { return frames.load(); }
+  std::size_t frameSize() const { return frame.size(); }
+
+ private:
+  const std::vector<std::uint8_t> frame;
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> frames{0};
+  std::thread thread;
+};
+
+struct Viewer {
+  const char* name;
+  std::string program;
+  bool needsKey;  // the real program connects on key 1; the reference opens the port at once
+};
+
+// Starts the viewer on a fresh pseudo-terminal, lets `sender` run, and calls `measure` with it.
+template <typename Measure>
+void withViewer(const Viewer& viewer, std::vector<std::uint8_t> frame, double bytesPerSecond, Measure measure) {
+  PseudoTerminal device;
+  ViewerProcess process(viewer.program, device.slavePath(), {"SDL_FRAMEBUFFER_ACCELERATION=0"});
+  if (viewer.needsKey && !process.connectCom1()) {
+    std::fprintf(stderr, "bench: %s did not connect\n", viewer.name);
+    return;
+  }
+  Sender sender(device, std::move(frame), bytesPerSecond);
+  std::this_thread::sleep_for(warmUp);
+  measure(process, sender);
+}
+
+// Full frames taken per second.
+double fullSpeedFrames(const Viewer& viewer) {
+  double rate = 0;
+  withViewer(viewer, fullFrame(), 0, [&](ViewerProcess&, Sender& sender) {
+    const std::uint64_t before = sender.framesSent();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(rateSpan);
+    rate = static_cast<double>(sender.framesSent() - before) / secondsOf(std::chrono::steady_clock::now() - start);
+  });
+  std::fprintf(stderr, "%s at full speed: %.0f frames/s\n", viewer.name, rate);
+  return rate;
+}
+
+// Share of a core the viewer's process uses while the device sends at the given pace.
+double pacedShare(const Viewer& viewer, std::vector<std::uint8_t> frame, double bytesPerSecond) {
+  double share = 0;
+  withViewer(viewer, std::move(frame), bytesPerSecond, [&](ViewerProcess& process, Sender&) {
+    const double before = processorSeconds(process.pid());
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(cpuSpan);
+    share = (processorSeconds(process.pid()) - before) / secondsOf(std::chrono::steady_clock::now() - start);
+  });
+  std::fprintf(stderr, "%s at %.0f bytes/s: %.2f%% of a core\n", viewer.name, bytesPerSecond, share * 100);
+  return share;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s MORQA_CAPTURE REFERENCE_VIEWER\n", argv[0]);
+    return 2;
+  }
+  const Viewer ours{"morqa-capture", argv[1], true};
+  const Viewer reference{"reference viewer", argv[2], false};
+
+  const double oursFrames = fullSpeedFrames(ours);
+  const double referenceFrames = fullSpeedFrames(reference);
+  printRow("7a full speed against the Python reference viewer",
+           formatted("%.1f MB/s", oursFrames * fullFrameBytes / 1e6) + formatted(" = %.0f frames/s", oursFrames),
+           formatted("reference %.1f MB/s", referenceFrames * fullFrameBytes / 1e6) +
+               formatted(" = %.0f frames/s", referenceFrames),
+           formatted("%.2f", referenceFrames > 0 ? oursFrames / referenceFrames : 0), ">= 2x the reference",
+           verdict(oursFrames >= 2 * referenceFrames));
+
+  // Small frames at the line speed: a 64 x 48 frame is a quarter of a second of the line.
+  const std::vector<std::uint8_t> small = frameOf(64, 48, 0);
+  const double oursLine = pacedShare(ours, small, lineBytesPerSecond);
+  const double referenceLine = pacedShare(reference, small, lineBytesPerSecond);
+  printRow("7b CPU at the line speed (11,520 B/s, 64x48 frames)", formatted("%.2f%% of a core", oursLine * 100),
+           formatted("reference %.2f%% of a core", referenceLine * 100),
+           formatted("%.2f", referenceLine > 0 ? oursLine / referenceLine : 0), "-", "-");
+
+  const double oursFast = pacedShare(ours, fullFrame(), fastBytesPerSecond);
+  const double referenceFast = pacedShare(reference, fullFrame(), fastBytesPerSecond);
+  printRow("7c CPU at 1 MB/s (full frames)", formatted("%.2f%% of a core", oursFast * 100),
+           formatted("reference %.2f%% of a core", referenceFast * 100),
+           formatted("%.2f", referenceFast > 0 ? oursFast / referenceFast : 0), "-", "-");
+  return 0;
+}
