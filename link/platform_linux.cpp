@@ -75,8 +75,10 @@ static_assert(sizeof(Transfer) <= sizeof(Overlapped::system) && alignof(Transfer
 // The transfer lives in the record's own bytes, which give it its storage.
 Transfer& transferIn(Overlapped& record) { return *std::launder(reinterpret_cast<Transfer*>(record.system)); }
 
+// A handle is the address of the object it names, as the system's handles are opaque integers.
 Object* objectOf(Handle handle) {
-  return handle == invalidHandle || handle == 0 ? nullptr : reinterpret_cast<Object*>(handle);
+  return handle == invalidHandle || handle == 0 ? nullptr
+                                                : reinterpret_cast<Object*>(handle);  // NOLINT(performance-no-int-to-ptr)
 }
 
 Event* eventOf(Handle handle) {
