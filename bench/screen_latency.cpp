@@ -2,10 +2,12 @@
 // program under X. The program runs with the SDL_UpdateRect probe preloaded; the device side
 // writes each frame's codes, lets the program take them, then writes the end byte and stamps the
 // moment that write returned. Every frame spells its serial in its first two pixels, so each
-// stamp of the probe is paired with the frame it showed.
+// stamp of the probe is paired with the frame it showed. The program runs once per zoom asked for
+// (1 and 4 unless others are given), one after the other in the same run, one row each.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -33,22 +35,17 @@ double percentile(std::vector<double> values, double share) {
   return values[index];
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s MORQA_CAPTURE UPDATE_RECT_PROBE.so\n", argv[0]);
-    return 2;
-  }
+// Frames on the screen and their latencies in ms, for the program at `zoom`.
+std::vector<double> latenciesAtZoom(const std::string& program, const std::string& probe, int zoom) {
   const std::string log = "/tmp/morqa-bench-update-rect-" + std::to_string(getpid()) + ".log";
   PseudoTerminal device;
   std::vector<long long> endByteWritten(frameCount);
   {
-    ViewerProcess viewer(argv[1], device.slavePath(),
-                         {std::string("LD_PRELOAD=") + argv[2], "MORQA_UPDATE_RECT_LOG=" + log});
+    ViewerProcess viewer(program, device.slavePath(), {"LD_PRELOAD=" + probe, "MORQA_UPDATE_RECT_LOG=" + log},
+                         {"--zoom", std::to_string(zoom)});
     if (!viewer.connectCom1()) {
       std::fprintf(stderr, "bench: the program did not connect to %s\n", device.slavePath().c_str());
-      return 1;
+      return {};
     }
     const std::atomic<bool> stop{false};
     for (unsigned serial = 0; serial < frameCount; ++serial) {
@@ -75,17 +72,37 @@ int main(int argc, char** argv) {
   for (unsigned serial = 0; serial < frameCount; ++serial)
     if (const auto found = shown.find(serial); found != shown.end() && found->second >= endByteWritten[serial])
       latencies.push_back(static_cast<double>(found->second - endByteWritten[serial]) / 1e6);
-  if (latencies.empty()) {
-    std::fprintf(stderr, "bench: no frame was seen on the screen\n");
-    return 1;
+  return latencies;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s MORQA_CAPTURE UPDATE_RECT_PROBE.so [ZOOM...]\n", argv[0]);
+    return 2;
   }
-  const double median = percentile(latencies, 0.5), p99 = percentile(latencies, 0.99);
-  const double worst = *std::max_element(latencies.begin(), latencies.end());
-  std::fprintf(stderr, "frames on screen: %zu of %u; median %.3f ms, p99 %.3f ms, worst %.3f ms\n", latencies.size(),
-               frameCount, median, p99, worst);
-  printRow("4 end byte written -> SDL_UpdateRect returned",
-           formatted("median %.3f ms", median) + formatted(", p99 %.3f ms", p99) + formatted(", worst %.3f ms", worst) +
-               " over " + std::to_string(latencies.size()) + " frames",
-           "-", "-", "p99 <= 1 ms", verdict(p99 <= 1.0 && latencies.size() >= 500));
-  return 0;
+  std::vector<int> zooms;
+  for (int i = 3; i < argc; ++i) zooms.push_back(std::atoi(argv[i]));
+  if (zooms.empty()) zooms = {1, 4};
+
+  int status = 0;
+  for (const int zoom : zooms) {
+    const std::vector<double> latencies = latenciesAtZoom(argv[1], argv[2], zoom);
+    if (latencies.empty()) {
+      std::fprintf(stderr, "bench: at zoom %d no frame was seen on the screen\n", zoom);
+      status = 1;
+      continue;
+    }
+    const double median = percentile(latencies, 0.5), p99 = percentile(latencies, 0.99);
+    const double worst = *std::max_element(latencies.begin(), latencies.end());
+    std::fprintf(stderr, "zoom %d: frames on screen: %zu of %u; median %.3f ms, p99 %.3f ms, worst %.3f ms\n", zoom,
+                 latencies.size(), frameCount, median, p99, worst);
+    printRow("4 end byte written -> SDL_UpdateRect returned, zoom " + std::to_string(zoom),
+             formatted("median %.3f ms", median) + formatted(", p99 %.3f ms", p99) +
+                 formatted(", worst %.3f ms", worst) + " over " + std::to_string(latencies.size()) + " frames",
+             "-", "-", zoom == 1 ? "p99 <= 1 ms" : "p99 < 2 ms",
+             verdict(p99 <= (zoom == 1 ? 1.0 : 2.0) && latencies.size() >= 500));
+  }
+  return status;
 }

@@ -1,7 +1,8 @@
 // Preloaded into the real program to see when a frame is on the screen: each SDL_UpdateRect is
-// passed on to SDL, and when it has returned the time (CLOCK_MONOTONIC) and the first two pixel
-// words of the surface are appended to the file named by MORQA_UPDATE_RECT_LOG. The program
-// itself is not changed.
+// passed on to SDL, and when it has returned the time (CLOCK_MONOTONIC) and the words of the first
+// two device pixels on the surface are appended to the file named by MORQA_UPDATE_RECT_LOG. At a
+// zoom the second device pixel starts one block (surface width / 320 words) in. The program itself
+// is not changed.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <time.h>
@@ -35,7 +36,7 @@ extern "C" void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w
   unsigned first = 0, second = 0;
   if (screen && screen->pixels && screen->format->BytesPerPixel == 4) {
     first = static_cast<const Uint32*>(screen->pixels)[0];
-    second = static_cast<const Uint32*>(screen->pixels)[1];
+    second = static_cast<const Uint32*>(screen->pixels)[screen->w / 320];
   }
   char line[80];
   const int length = std::snprintf(line, sizeof line, "%lld %u %u\n",

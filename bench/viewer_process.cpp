@@ -39,12 +39,15 @@ bool exited(pid_t child, std::chrono::milliseconds limit) {
 }  // namespace
 
 ViewerProcess::ViewerProcess(const std::string& program, const std::string& com1Device,
-                             const std::vector<std::string>& environment) {
+                             const std::vector<std::string>& environment, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   child = fork();
   if (child == 0) {
     setenv("MORQA_COM1", com1Device.c_str(), 1);
     for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(program.c_str(), argv.data());
     std::perror(program.c_str());
     _exit(127);
   }

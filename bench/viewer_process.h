@@ -9,9 +9,10 @@
 
 class ViewerProcess {
  public:
-  // environment: extra "NAME=value" entries. Ends the process with a message when the window does
-  // not appear.
-  ViewerProcess(const std::string& program, const std::string& com1Device, const std::vector<std::string>& environment);
+  // environment: extra "NAME=value" entries; arguments: the program's command line. Ends the
+  // process with a message when the window does not appear.
+  ViewerProcess(const std::string& program, const std::string& com1Device, const std::vector<std::string>& environment,
+                const std::vector<std::string>& arguments = {});
   // Escape, then waits for the program; kills it (by its pid) if it does not end.
   ~ViewerProcess();
   ViewerProcess(const ViewerProcess&) = delete;
@@ -21,6 +22,8 @@ class ViewerProcess {
   void pressKey(const std::string& keyName);
   // Presses 1 and waits until the caption says the port is connected; false if it never does.
   bool connectCom1();
+  // The window's X id, as xdotool prints it.
+  const std::string& windowId() const { return window; }
   // Thread ids of the program now.
   std::vector<pid_t> threads() const;
 

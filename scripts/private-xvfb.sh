@@ -5,7 +5,8 @@ start_private_xvfb() {
   local who=$1 fd number
   exec {fd}<> <(:)
   private_xvfb_log=$(mktemp)
-  Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >"$private_xvfb_log" 2>&1 &
+  # Room for the window at the largest zoom, 1920 x 1440: parts off the screen have no pixels.
+  Xvfb -displayfd "$fd" -screen 0 2048x1536x24 -nolisten tcp >"$private_xvfb_log" 2>&1 &
   private_xvfb_pid=$!
   if ! read -r -t 20 -u "$fd" number; then
     echo "$who: Xvfb did not start:" >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Soak run (`make soak`; not part of the tests): the real program under a private X server, fed
 # whole frames at full speed, reconnected every few seconds, alternately by the keys (d, then 1)
-# and by the device pulling its cable (then 1). Reports frames sent and shown, errors and
+# and by the device pulling its cable and coming back under the same path, which the program
+# connects to again by itself. Reports frames sent and shown, errors and
 # resident memory at start and end. SOAK_SECONDS (600) sets the length, SOAK_RECONNECT_SECONDS (4)
 # the pause between reconnects.
 set -uo pipefail
@@ -57,6 +58,15 @@ caption_becomes() {
   return 1
 }
 connect() { press 1; caption_becomes "$connected" || error "no \"$connected\" after key 1"; }
+backs() { grep -c ': back, connected$' "$work/viewer.out"; }
+# Waits up to 10 s for the program's line that it has connected again by itself.
+back_again() {
+  for _ in $(seq 200); do
+    [ "$(backs)" -gt "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
 rss() { awk '/^VmRSS/ {print $2 " " $3}' "/proc/$viewer/status"; }
 
 connect
@@ -74,8 +84,12 @@ while [ $((SECONDS - start)) -lt "$seconds" ]; do
     caption_becomes "$choosing" || error "no \"$choosing\" after key d"
   else
     hangups=$((hangups + 1))
+    before=$(backs)
     kill -USR1 "$device"
-    caption_becomes "$choosing" || error "no \"$choosing\" after the device hung up"
+    # The device is back under the same path at once: no key, the program connects again.
+    back_again "$before" || error "the program did not connect again by itself after the device hung up"
+    caption_becomes "$connected" || error "no \"$connected\" after the device came back"
+    continue
   fi
   connect
 done

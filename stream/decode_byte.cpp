@@ -5,10 +5,20 @@
 
 FrameStore frameStore{};
 ScreenDecoder screenDecoder{};
+LineCounts lineCounts;
 
 void clearFrameStore() {
   std::memset(frameStore.cells, 0, sizeof frameStore.cells);
   screenDecoder.pixelCount = 0;
+}
+
+void startConnection() {
+  screenDecoder.decoderPhase = DecoderPhase::Header;
+  screenDecoder.headerCount = 0;
+  screenDecoder.pixelCount = 0;
+  screenDecoder.firstFrameOfConnection = true;
+  for (std::atomic<std::uint64_t>* count : {&lineCounts.bytes, &lineCounts.frames, &lineCounts.framesNotWhole})
+    count->store(0, std::memory_order_relaxed);
 }
 
 namespace {
@@ -28,13 +38,20 @@ void takeHeaderByte(std::uint8_t b) {
   frameStore.width = static_cast<std::uint16_t>(std::min<unsigned>(width, frameMaxWidth));
   frameStore.height = static_cast<std::uint16_t>(std::min<unsigned>(height, frameMaxHeight));
   screenDecoder.frameCells = std::uint32_t{frameStore.width} * frameStore.height;
+  screenDecoder.headerCells = width * height;
 }
 
 // The end byte of the pixel phase, whichever way the bytes came: every rule about a finished frame
 // belongs here.
 void finishFrame() {
+  const std::uint32_t codes = screenDecoder.pixelCount;
+  countOne(lineCounts.frames);
+  if (codes < screenDecoder.headerCells) countOne(lineCounts.framesNotWhole);
+  // A frame joined part-way has a header made of codes; it would draw a mixture.
+  const bool joinedPartWay = screenDecoder.firstFrameOfConnection && codes != screenDecoder.headerCells;
+  screenDecoder.firstFrameOfConnection = false;
   // Drawn before the reset, so the drawing sees this frame's size.
-  renderFrame();
+  if (!joinedPartWay) renderFrame();
   screenDecoder.pixelCount = 0;
   screenDecoder.decoderPhase = DecoderPhase::Header;
 }
@@ -67,6 +84,7 @@ void takeCodes(const std::uint8_t* codes, std::size_t size) {
 }  // namespace
 
 void decodeByte(std::uint8_t b) {
+  countOne(lineCounts.bytes);
   if (screenDecoder.decoderPhase == DecoderPhase::Header)
     takeHeaderByte(b);
   else
@@ -74,6 +92,7 @@ void decodeByte(std::uint8_t b) {
 }
 
 void decodeBytes(const std::uint8_t* bytes, std::size_t size) {
+  countMore(lineCounts.bytes, size);
   const std::uint8_t* const end = bytes + size;
   while (bytes != end) {
     if (screenDecoder.decoderPhase == DecoderPhase::Header) {

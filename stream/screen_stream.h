@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "stream/frame_canvas.h"
+#include "stream/line_counts.h"
 
 inline constexpr std::uint16_t frameMaxWidth = canvasWidth;
 inline constexpr std::uint16_t frameMaxHeight = canvasHeight;
@@ -32,6 +33,10 @@ struct ScreenDecoder {
   std::uint8_t headerCount = 0;   // header bytes of this header so far
   std::uint32_t frameCells = 0;   // width * height after clamping
   std::uint32_t pixelCount = 0;   // codes received in this frame, stored or dropped
+  std::uint32_t headerCells = 0;  // width * height as the header gave them, before clamping
+  // Set when a connection starts: its first frame may be the tail of one the device was already
+  // sending, so it is drawn only if exactly headerCells codes came.
+  bool firstFrameOfConnection = false;
 };
 
 extern FrameStore frameStore;
@@ -39,6 +44,11 @@ extern ScreenDecoder screenDecoder;
 
 // Start-up state: every cell 0 and no codes counted. Only before any thread decodes.
 void clearFrameStore();
+
+// A new connection: the decoder waits for a header, whatever the last connection left half done,
+// the first frame must come whole to be drawn, and the line counts start again. The frame store
+// and the picture stay as they are. Only while no thread decodes.
+void startConnection();
 
 void decodeByte(std::uint8_t b);
 void decodeBytes(const std::uint8_t* bytes, std::size_t size);

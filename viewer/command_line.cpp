@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "viewer/program_version.h"
+#include "viewer/window_zoom.h"
 
 namespace {
 
@@ -72,6 +73,10 @@ constexpr OptionEntry options[] = {
     {"--record", "FILE.gif", "record every frame of each connection to the animated GIF FILE.gif",
      storeName<&ViewerOptions::recordPath>},
     {"--force", "", "let --record replace a file that already exists", storeFlag<&ViewerOptions::force>},
+    {"--zoom", "N", "draw every device pixel as an N x N block, N from 1 to 6 (keys + and - change it)",
+     storeNumber<&ViewerOptions::zoom, smallestZoom, largestZoom>},
+    {"--no-reconnect", "", "stay disconnected when the device goes away instead of waiting for it",
+     storeFlag<&ViewerOptions::noReconnect>},
     {"--no-window", "", "capture without a window or display, from --port", storeFlag<&ViewerOptions::noWindow>},
     {"--frames", "N", "with --no-window: exit after N whole frames",
      storeNumber<&ViewerOptions::frameLimit, 1, mostFrames>},
@@ -145,7 +150,8 @@ std::string helpText() {
   std::string text = std::string("Usage: ") + programName + " [OPTION]...\n" +
                      "Shows live the screen of a device on a serial port in a 320x240 window.\n"
                      "Keys, acted on when released: 1 to 8 connect to port COM1 to COM8, d disconnects,\n"
-                     "s saves a screenshot, r starts or ends a recording, Escape quits.\n"
+                     "s saves a screenshot, r starts or ends a recording, + and - zoom, i prints the\n"
+                     "connection's statistics, Escape quits.\n"
                      "\n"
                      "Options (--opt=value and --opt value both work):\n";
   std::size_t widest = 0;

@@ -22,6 +22,8 @@ struct ViewerOptions {
   bool noWindow = false;
   std::uint64_t frameLimit = 0;  // 0: no limit
   std::string pngDir;            // empty: no PNG per frame
+  int zoom = 1;                  // window and picture size, times 320 x 240
+  bool noReconnect = false;      // a device that goes is not waited for
 
   bool operator==(const ViewerOptions&) const = default;
 };

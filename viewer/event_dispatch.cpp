@@ -4,6 +4,7 @@
 #include "viewer/key_commands.h"
 #include "viewer/port_commands.h"
 #include "viewer/stop_signals.h"
+#include "viewer/window_zoom.h"
 
 bool handlePendingEvents() {
   if (stopSignalReceived()) {
@@ -22,6 +23,15 @@ bool handlePendingEvents() {
         break;
       case ViewerCommand::Kind::DisconnectPort:
         disconnectPort();
+        break;
+      case ViewerCommand::Kind::ZoomIn:
+        changeWindowZoom(+1);
+        break;
+      case ViewerCommand::Kind::ZoomOut:
+        changeWindowZoom(-1);
+        break;
+      case ViewerCommand::Kind::ShowLineStatistics:
+        printLineStatistics();
         break;
       case ViewerCommand::Kind::Screenshot:
         takeScreenshot();

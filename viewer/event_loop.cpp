@@ -1,5 +1,6 @@
 #include "viewer/event_dispatch.h"
 #include "viewer/main_thread_wakeup.h"
+#include "viewer/port_commands.h"
 #include "viewer/viewer.h"
 #include "viewer/window_presenter.h"
 
@@ -9,6 +10,7 @@ int runEventLoop() {
     // below then hands out before the thread sleeps.
     presentHandedOffState();
     if (!handlePendingEvents()) return 0;
+    attendToLink();
     waitForMainThreadWork();
   }
 }

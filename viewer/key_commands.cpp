@@ -7,6 +7,9 @@ ViewerCommand commandFor(const SDL_Event& event) {
   const SDLKey key = event.key.keysym.sym;
   if (key == SDLK_ESCAPE) return {Kind::Exit};
   if (key == SDLK_d) return {Kind::DisconnectPort};
+  if (key == zoomInKey || key == zoomInUnshiftedKey) return {Kind::ZoomIn};
+  if (key == zoomOutKey) return {Kind::ZoomOut};
+  if (key == lineStatisticsKey) return {Kind::ShowLineStatistics};
   if (key == screenshotKey) return {Kind::Screenshot};
   if (key == recordKey) return {Kind::ToggleRecording};
   // Keypad digits have symbols of their own and fall through.

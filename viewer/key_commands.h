@@ -8,15 +8,24 @@
 inline constexpr SDLKey screenshotKey = SDLK_s;  // the window's picture as a PNG
 inline constexpr SDLKey recordKey = SDLK_r;      // starts or ends a GIF recording
 
+// The viewing keys. Where + is a shifted key its symbol is that of the key itself, =; both zoom in.
+inline constexpr SDLKey zoomInKey = SDLK_PLUS;             // one step larger
+inline constexpr SDLKey zoomInUnshiftedKey = SDLK_EQUALS;  // the same, unshifted
+inline constexpr SDLKey zoomOutKey = SDLK_MINUS;           // one step smaller
+inline constexpr SDLKey lineStatisticsKey = SDLK_i;        // the running connection's statistics line
+
 struct ViewerCommand {
   enum class Kind {
     None,
-    ConnectPort,     // main-keyboard 1 to 8
-    DisconnectPort,  // d
-    Exit,            // Escape
-    CloseWindow,     // the window's close request
-    Screenshot,      // screenshotKey
-    ToggleRecording, // recordKey
+    ConnectPort,         // main-keyboard 1 to 8
+    DisconnectPort,      // d
+    Exit,                // Escape
+    CloseWindow,         // the window's close request
+    Screenshot,          // screenshotKey
+    ToggleRecording,     // recordKey
+    ZoomIn,              // + or =
+    ZoomOut,             // -
+    ShowLineStatistics,  // i
   };
   Kind kind = Kind::None;
   int port = 0;  // 1 to 8 for ConnectPort

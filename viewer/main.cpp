@@ -43,7 +43,8 @@ int main(int argc, char* argv[]) {
   }
   if (options.noWindow) return runHeadlessCapture(options);
 
-  startViewer();
+  setAutomaticReconnect(!options.noReconnect);
+  startViewer(options.zoom);
   printPortChoices();
   startCapture(options);
   // As if the key had been released.

@@ -1,16 +1,25 @@
 #include "viewer/port_commands.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"
+#include "viewer/device_watch.h"
 #include "viewer/frame_fan_out.h"
+#include "viewer/line_statistics.h"
 #include "viewer/window_handoff.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr int highestPort = 8;
 constexpr std::int32_t lineBaudRate = 115200;
@@ -18,6 +27,21 @@ constexpr std::int32_t noParity = 0;
 constexpr std::uint8_t eightDataBits = 8;
 
 std::unique_ptr<SerialLink> currentLink;
+bool automaticReconnect = true;
+
+// The connection the current link serves, or served until its device went.
+struct Connection {
+  std::string portName;  // COM<n> or a device path, as the user chose it
+  // What the name resolved to when it was opened. A device that comes back is opened by this, not
+  // by its key again: once it has gone, the key may find another port.
+  std::string device;
+  Clock::time_point began;
+  bool running = false;  // the worker started and has not been joined since
+};
+Connection connection;
+
+// Set by the closed handler; the main thread learns from it that a worker has ended.
+std::atomic<bool> linkEnded{false};
 
 // Both run on the link's worker, where no SDL call may be made: the main thread shows the caption.
 void showConnected() {
@@ -27,7 +51,8 @@ void showConnected() {
 // The connection's recordings end with it.
 void showPortChoice() {
   noteConnectionClosed();
-  handOffCaption(WindowCaption::SelectPort);
+  linkEnded.store(true);
+  handOffCaption(WindowCaption::SelectPort);  // wakes the main thread
 }
 
 void reportOpenFailure(const char* name, const LinkFailure& failure) {
@@ -36,6 +61,59 @@ void reportOpenFailure(const char* name, const LinkFailure& failure) {
     std::fprintf(stderr, "%s: %s\n", name, failure.reason.c_str());
   else
     std::fprintf(stderr, "%s (%s): %s\n", name, failure.device.c_str(), failure.reason.c_str());
+}
+
+// Standard output may be a file or a pipe: a user watching it must see each line when it happens.
+void printLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void printConnectionLine() {
+  const double seconds = std::chrono::duration<double>(Clock::now() - connection.began).count();
+  printLine(lineStatisticsText(connection.portName, lineTotals(), seconds));
+}
+
+// `name` is a port key's name or, for a device that came back, the device itself. No worker may
+// run: the decoder starts afresh for the new connection.
+bool openLink(const char* name) {
+  startConnection();
+  if (currentLink->open(name, lineBaudRate, noParity, eightDataBits) != LinkOpenResult::Ok) return false;
+  connection.began = Clock::now();
+  connection.running = true;
+  return true;
+}
+
+// "COM1 (/dev/ttyUSB0)", or the device alone when it was given as the name.
+std::string portLabel() {
+  if (connection.device.empty() || connection.device == connection.portName) return connection.portName;
+  return connection.portName + " (" + connection.device + ")";
+}
+
+void waitForTheDevice() {
+  const LinkFailure& failure = currentLink->lastFailure();
+  const std::string why = failure.reason.empty() ? "the device has gone" : failure.reason;
+  if (!startDeviceWatch(connection.device)) {
+    std::fprintf(stderr, "%s: %s; cannot wait for it to come back: %s\n", portLabel().c_str(), why.c_str(),
+                 std::strerror(errno));
+    return;
+  }
+  printLine(portLabel() + ": " + why + "; waiting for it to come back");
+}
+
+void linkEndedByItself() {
+  // The worker is on its exit path, which only hands the caption on: this wait is short.
+  currentLink->waitUntilFinished();
+  connection.running = false;
+  printConnectionLine();
+  if (automaticReconnect && !connection.device.empty()) waitForTheDevice();
+}
+
+void tryTheDeviceAgain() {
+  // Quietly: a device on its way back may not open at the first sign.
+  if (!openLink(connection.device.c_str())) return;
+  stopDeviceWatch();
+  printLine(portLabel() + ": back, connected");
 }
 
 }  // namespace
@@ -55,17 +133,36 @@ bool connectPortNamed(const std::string& name) {
   currentLink->setOpenedHandler(showConnected);
   currentLink->setClosedHandler(showPortChoice);
 
+  connection = Connection{name, {}, {}, false};
   // A failed link stays current, its port closed, until the next command releases it.
-  if (currentLink->open(name.c_str(), lineBaudRate, noParity, eightDataBits) == LinkOpenResult::Ok) return true;
-  reportOpenFailure(name.c_str(), currentLink->lastFailure());
-  return false;
+  if (!openLink(name.c_str())) {
+    reportOpenFailure(name.c_str(), currentLink->lastFailure());
+    return false;
+  }
+  connection.device = currentLink->lastFailure().device;
+  return true;
 }
 
 void disconnectPort() {
+  stopDeviceWatch();
   if (!currentLink) return;
   currentLink->stop();
   // The worker's exit path still uses the link; its closed handler only hands the caption on, so
   // waiting here on the main thread cannot hold it up.
   currentLink->waitUntilFinished();
+  linkEnded.store(false);
+  if (connection.running) printConnectionLine();
+  connection.running = false;
   currentLink.reset();
+}
+
+void setAutomaticReconnect(bool on) { automaticReconnect = on; }
+
+void attendToLink() {
+  if (linkEnded.exchange(false) && currentLink && connection.running) linkEndedByItself();
+  if (deviceWatchRunning() && takeDeviceSign() && currentLink) tryTheDeviceAgain();
+}
+
+void printLineStatistics() {
+  if (connection.running) printConnectionLine();
 }

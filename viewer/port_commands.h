@@ -1,15 +1,30 @@
-// The keyboard's port commands and the one serial link the viewer owns. Main thread only.
+// The keyboard's port commands, the one serial link the viewer owns, and what follows when its
+// device goes away by itself: the connection's statistics line, and, unless turned off, a wait
+// for the device to come back under the same name, after which the viewer connects again by
+// itself. Main thread only; the link's worker only sets a flag and wakes the main thread, which
+// then joins it.
 #pragma once
 
 #include <string>
 
-// Opens COM<port> (1 to 8; above 8 counts as 8), first ending any link there is, so that two
-// workers never feed the decoder at once. A port that cannot be opened leaves the caption as it is
-// and says why in one line on standard error.
+// Opens COM<port> (1 to 8; above 8 counts as 8), first ending any link there is (and any wait for
+// a device), so that two workers never feed the decoder at once. A port that cannot be opened
+// leaves the caption as it is and says why in one line on standard error.
 void connectPort(int port);
 
 // Opens the port key name "COM<n>" or a device path, the same way; false when it cannot be opened.
 bool connectPortNamed(const std::string& name);
 
-// Stops the link, waits for its worker to end and releases it; nothing when there is no link.
+// Stops the link, waits for its worker to end and releases it, and ends any wait for a device;
+// nothing when there is neither. A connection that ran prints its statistics line.
 void disconnectPort();
+
+// On by default. Off, a link whose device has gone stays as it is until the next command.
+void setAutomaticReconnect(bool on);
+
+// After each wake of the main thread: deals with a link that ended by itself and with a sign that
+// the awaited device is back.
+void attendToLink();
+
+// The statistics line of the running connection on standard output; nothing when none runs.
+void printLineStatistics();

@@ -16,6 +16,7 @@
 #include "viewer/viewer.h"
 #include "viewer/window_handoff_sink.h"
 #include "viewer/window_presenter.h"
+#include "viewer/window_zoom.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void preferSoftwareRendering() {
 
 }  // namespace
 
-void startViewer() {
+void startViewer(int zoom) {
   preferSoftwareRendering();
   // SDL's error text is read only after a failure: successful calls leave stale text behind.
   if (SDL_Init(SDL_INIT_VIDEO) < 0) failStartUp("Unable to init SDL: %s\n", SDL_GetError());
@@ -47,7 +48,7 @@ void startViewer() {
   if (const auto reason = invisibleWindowReason(videoDriverInUse(driver), std::getenv("SDL_VIDEODRIVER")))
     failStartUp("Unable to init SDL: %s\n", reason->c_str());
 
-  screenSurface = SDL_SetVideoMode(canvasWidth, canvasHeight, 32, SDL_SWSURFACE);
+  screenSurface = openWindowSurface(zoom);
   if (!screenSurface) failStartUp("Unable to set X_ResolutionxY_Resolution video: %s\n", SDL_GetError());
 
   endProcessWhenDisplayIsLost();

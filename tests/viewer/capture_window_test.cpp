@@ -56,7 +56,7 @@ class CaptureWindowTest : public WindowTest {
   std::string nextOutputLine(std::size_t& seen) {
     const auto until = std::chrono::steady_clock::now() + 20s;
     for (;;) {
-      const auto lines = linesOf(process->standardOutput());
+      const auto lines = captureLinesOf(process->standardOutput());
       const bool whole = !process->standardOutput().empty() && process->standardOutput().back() == '\n';
       if (lines.size() > seen && (whole || lines.size() > seen + 1)) return lines[seen++];
       if (std::chrono::steady_clock::now() > until) return "<no line after " + std::to_string(seen) + ">";
@@ -76,7 +76,7 @@ class CaptureWindowTest : public WindowTest {
   std::size_t listingLines() {
     const auto until = std::chrono::steady_clock::now() + 20s;
     for (;;) {
-      const auto lines = linesOf(process->standardOutput());
+      const auto lines = captureLinesOf(process->standardOutput());
       if (std::any_of(lines.begin(), lines.end(),
                       [](const std::string& line) { return line.rfind("key 8: ", 0) == 0; }) ||
           std::chrono::steady_clock::now() > until)

@@ -11,7 +11,8 @@
 void PrintTo(const ViewerOptions& o, std::ostream* out) {
   *out << "{help " << o.showHelp << ", version " << o.showVersion << ", port '" << o.port << "', capture-dir '"
        << o.captureDir << "', record '" << o.recordPath << "', force " << o.force << ", no-window " << o.noWindow
-       << ", frames " << o.frameLimit << ", png-dir '" << o.pngDir << "'}";
+       << ", frames " << o.frameLimit << ", png-dir '" << o.pngDir << "', zoom " << o.zoom << ", no-reconnect "
+       << o.noReconnect << "}";
 }
 
 namespace {
@@ -53,6 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"PortPath", {"--port", "/dev/ttyACM0"}, with([](ViewerOptions& o) { o.port = "/dev/ttyACM0"; })},
         GoodCase{"PortRelativePath", {"--port=pty7"}, with([](ViewerOptions& o) { o.port = "pty7"; })},
         GoodCase{"LastPortWins", {"--port=1", "--port", "2"}, with([](ViewerOptions& o) { o.port = "COM2"; })},
+        GoodCase{"ZoomSmallest", {"--zoom", "1"}, {}},
+        GoodCase{"ZoomLargest", {"--zoom=6"}, with([](ViewerOptions& o) { o.zoom = 6; })},
+        GoodCase{"NoReconnect", {"--no-reconnect", "--zoom", "3"},
+                 with([](ViewerOptions& o) { o.noReconnect = true, o.zoom = 3; })},
         GoodCase{"CaptureDir", {"--capture-dir", "shots"}, with([](ViewerOptions& o) { o.captureDir = "shots"; })},
         GoodCase{"RecordForced", {"--record=a b.gif", "--force"}, with([](ViewerOptions& o) {
                    o.recordPath = "a b.gif", o.force = true;
@@ -108,6 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"FramesTooMany",
                 {"--frames=1000000001"},
                 "--frames takes a whole number from 1 to 1000000000, not '1000000001'"},
+        BadCase{"ZoomZero", {"--zoom", "0"}, "--zoom takes a whole number from 1 to 6, not '0'"},
+        BadCase{"ZoomSeven", {"--zoom=7"}, "--zoom takes a whole number from 1 to 6, not '7'"},
+        BadCase{"ZoomFraction", {"--zoom=1.5"}, "--zoom takes a whole number from 1 to 6, not '1.5'"},
+        BadCase{"ZoomMissing", {"--zoom"}, "--zoom needs a value (N)"},
+        BadCase{"NoReconnectWithValue", {"--no-reconnect=1"}, "--no-reconnect takes no value"},
         BadCase{"RecordMissing", {"--record"}, "--record needs a value (FILE.gif)"},
         BadCase{"RecordEmpty", {"--record="}, "--record needs a non-empty name"},
         BadCase{"CaptureDirEmpty", {"--capture-dir="}, "--capture-dir needs a non-empty name"},

@@ -97,7 +97,7 @@ TEST_F(HeadlessCapture, FramesLimitWritesThatManyPngsEqualToTheFramesAndExits0) 
   EXPECT_EQ(program->standardError(), "");
 
   // One path per line, in the order of the frames.
-  const std::vector<std::string> paths = linesOf(program->standardOutput());
+  const std::vector<std::string> paths = captureLinesOf(program->standardOutput());
   ASSERT_EQ(paths.size(), 3u) << program->standardOutput();
   for (std::size_t i = 0; i < paths.size(); ++i) {
     EXPECT_EQ(paths[i].rfind(folder / "shots/morqa-", 0), 0u) << paths[i];
@@ -128,7 +128,7 @@ TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWr
   EXPECT_EQ(program->standardError(), "morqa-capture: the device went away after 1 of 5 frames\n");
 
   // The recorder and the PNG writer each have their own thread: their lines may interleave.
-  std::vector<std::string> lines = linesOf(program->standardOutput());
+  std::vector<std::string> lines = captureLinesOf(program->standardOutput());
   ASSERT_EQ(lines.size(), 3u) << program->standardOutput();
   const auto png =
       std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(".png"); });
@@ -138,6 +138,12 @@ TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWr
   EXPECT_EQ(lines, (std::vector<std::string>{"Recording to " + folder / "run.gif",
                                              "Recorded 1 frames to " + folder / "run.gif"}));
   expectFramesAre(decoded(folder / "run.gif"), 1);
+  // The connection's statistics line, once, with its one frame.
+  const std::vector<std::string> all = linesOf(program->standardOutput());
+  const auto statistics = std::find_if(all.begin(), all.end(), isStatisticsLine);
+  ASSERT_NE(statistics, all.end()) << program->standardOutput();
+  EXPECT_NE(statistics->find(": 1 frame, 0 not whole, "), std::string::npos) << *statistics;
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), isStatisticsLine), 1);
 }
 
 TEST_F(HeadlessCapture, RecordingHoldsExactlyTheWindowsPicturesWithTheirDelays) {
@@ -161,7 +167,8 @@ TEST_F(HeadlessCapture, RecordingHoldsExactlyTheWindowsPicturesWithTheirDelays) 
     pictures.push_back(model.pixels);
   }
   EXPECT_EQ(exitStatus(), 0) << program->standardError();
-  EXPECT_EQ(program->standardOutput(), "Recording to " + file + "\nRecorded 4 frames to " + file + "\n");
+  EXPECT_EQ(captureLinesOf(program->standardOutput()),
+            (std::vector<std::string>{"Recording to " + file, "Recorded 4 frames to " + file}));
 
   const auto frames = decoded(file);
   expectFramesAre(frames, 4);
@@ -248,7 +255,8 @@ TEST_F(HeadlessCapture, StopSignalEndsTheRecordingAndExits0WithoutAFrameLimit) {
   ASSERT_EQ(waitForDecodedFrames(file, 2, 20000), 2u);
   kill(program->pid(), SIGTERM);
   EXPECT_EQ(exitStatus(), 0) << program->standardError();
-  EXPECT_EQ(program->standardOutput(), "Recording to " + file + "\nRecorded 2 frames to " + file + "\n");
+  EXPECT_EQ(captureLinesOf(program->standardOutput()),
+            (std::vector<std::string>{"Recording to " + file, "Recorded 2 frames to " + file}));
   expectFramesAre(decoded(file), 2);
 }
 
@@ -259,7 +267,7 @@ TEST_F(HeadlessCapture, StopSignalBeforeTheFrameLimitIsNoSuccess) {
   kill(program->pid(), SIGINT);
   EXPECT_EQ(exitStatus(), 128 + SIGINT);
   EXPECT_EQ(program->standardError(), "morqa-capture: stopped after 1 of 3 frames\n");
-  EXPECT_EQ(linesOf(program->standardOutput()).size(), 1u);
+  EXPECT_EQ(captureLinesOf(program->standardOutput()).size(), 1u);
 }
 
 }  // namespace

@@ -7,59 +7,14 @@
 #include <thread>
 #include <utility>
 
-#include "pty_device.h"
-#include "window_test_fixture.h"
+#include "port_test_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string selectPort = "Selected Com Port (1-8)";
-const std::string connected = "Morqa Screen Capture - Conncted";
-
-// A full window of codes that cover the palette, and a small frame of codes unlike them.
-std::vector<std::uint8_t> paletteSweep() {
-  std::vector<std::uint8_t> codes(320 * 240);
-  for (int y = 0; y < 240; ++y)
-    for (int x = 0; x < 320; ++x) codes[y * 320 + x] = static_cast<std::uint8_t>((x / 20 + (y / 15) * 16) % 0xFF);
-  return codes;
-}
-
-std::vector<std::uint8_t> filled(int width, int height, std::uint8_t code) {
-  return std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, code);
-}
-
-class PortCommandsTest : public WindowTest {
- protected:
-  void startViewer(const std::map<int, std::string>& devices) {
-    std::vector<std::string> environment = portEnvironment(devices);
-    // These tests read standard error as a user would; a leak-checking build would otherwise
-    // add its list of the system-library suppressions it used.
-    environment.emplace_back("LSAN_OPTIONS=print_suppressions=0");
-    start(MORQA_CAPTURE_PATH, environment);
-  }
-
-  void press(const std::string& key) { sendKey(window, "key", key); }
-
-  void expectCaption(const std::string& expected) { EXPECT_EQ(waitForCaption(window, expected, 5s), expected); }
-
-  void sendFrame(PtyDevice& device, int width, int height, const std::vector<std::uint8_t>& codes) {
-    ASSERT_TRUE(device.send(wireFrame(width, height, codes)));
-    expected.draw(width, height, codes);
-  }
-
-  void expectWindowShowsTheFrames() {
-    const auto shot = waitForScreenshot(window, [&](const Screenshot& s) { return differences(s, expected.pixels).empty(); }, 10s);
-    EXPECT_EQ(differences(shot, expected.pixels), "");
-  }
-
-  void quit() {
-    press("Escape");
-    expectExitStatus(0);
-  }
-
-  ExpectedWindow expected;
-};
+const std::string& selectPort = selectPortCaption;
+const std::string& connected = connectedCaption;
 
 TEST_F(PortCommandsTest, KeyOneShowsTheDeviceScreenFrameByFrame) {
   PtyDevice device;
@@ -151,33 +106,27 @@ TEST_F(PortCommandsTest, DisconnectClosesThePortAndASecondDisconnectDoesNothing)
   quit();
 }
 
-TEST_F(PortCommandsTest, UnpluggedDeviceRestoresTheCaptionAndTheKeyConnectsAgain) {
-  // One path for the key, pointed at whichever device is plugged in.
-  char folder[] = "/tmp/morqa-port-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::filesystem::path portPath = std::filesystem::path(folder) / "port";
-  auto plugIn = [&](const PtyDevice& device) {
-    std::filesystem::remove(portPath);
-    std::filesystem::create_symlink(device.path(), portPath);
-  };
-
+TEST_F(PortCommandsTest, WithoutReconnectAnUnpluggedDeviceRestoresTheCaptionAndTheKeyConnectsAgain) {
+  ReturningPort port;
   auto first = std::make_unique<PtyDevice>();
-  plugIn(*first);
-  startViewer({{1, portPath.string()}});
+  port.plugIn(*first);
+  startViewer({{1, port.path()}}, {"--no-reconnect"});
   press("1");
   expectCaption(connected);
 
   first->unplug();
   expectCaption(selectPort);
 
+  // Back under the same name, the device waits for the key.
   PtyDevice second;
-  plugIn(second);
+  port.plugIn(second);
+  EXPECT_FALSE(second.waitUntilOpened(1s)) << "the viewer reconnected by itself";
+  EXPECT_EQ(windowCaption(window), selectPort);
   press("1");
   expectCaption(connected);
   sendFrame(second, 320, 240, paletteSweep());
   expectWindowShowsTheFrames();
   quit();
-  std::filesystem::remove_all(folder);
 }
 
 struct AbsentPortCase {

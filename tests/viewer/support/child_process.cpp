@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -129,3 +130,17 @@ bool ChildProcess::hasExited() {
 std::string ChildProcess::standardOutput() const { return readFile(outputPath); }
 
 std::string ChildProcess::standardError() const { return readFile(errorPath); }
+
+double ChildProcess::processorSeconds() const {
+  std::ifstream stat("/proc/" + std::to_string(childPid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The name in field 2 may hold spaces; the fields after its closing parenthesis do not.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  for (int number = 3; number < 14; ++number) fields >> field;  // up to utime, field 14
+  unsigned long long user = 0, system = 0;
+  if (!(fields >> user >> system)) return -1;
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}

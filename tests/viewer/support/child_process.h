@@ -31,6 +31,10 @@ class ChildProcess {
   std::optional<int> waitForExit(std::chrono::milliseconds limit);
   bool hasExited();
 
+  // Processor time (user and system) the program has used so far, from /proc; negative when it
+  // cannot be read.
+  double processorSeconds() const;
+
   std::string standardOutput() const;
   std::string standardError() const;
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -86,5 +87,19 @@ std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool isStatisticsLine(const std::string& line) {
+  static const std::regex statistics(R"(^\S+: [0-9]+ frames?, [0-9]+ not whole, [0-9]+ bytes.*)");
+  return std::regex_match(line, statistics);
+}
+
+std::vector<std::string> captureLinesOf(const std::string& text) {
+  std::vector<std::string> lines = linesOf(text);
+  std::erase_if(lines, [](const std::string& line) {
+    return isStatisticsLine(line) || line.ends_with("; waiting for it to come back") ||
+           line.ends_with(": back, connected");
+  });
   return lines;
 }

@@ -39,3 +39,11 @@ std::vector<std::string> namesIn(const std::string& folder);
 
 // The lines of a text, without their newlines.
 std::vector<std::string> linesOf(const std::string& text);
+
+// Whether a line is a connection's statistics line ("COM1: 3 frames, 0 not whole, 1205 bytes ...").
+bool isStatisticsLine(const std::string& line);
+
+// The lines without those the port commands print at moments of their own, not in step with the
+// capture's: the statistics line of a connection that ends, and the lines of a device that goes
+// and is waited for, or comes back.
+std::vector<std::string> captureLinesOf(const std::string& text);

@@ -36,7 +36,10 @@ class WindowTest : public ::testing::Test {
   // Starts the program on the test display and waits for its window.
   void start(const std::string& program, std::vector<std::string> environment = {},
              const std::vector<std::string>& arguments = {}) {
-    environment.insert(environment.end(), {"DISPLAY=" + testDisplay(), "SDL_VIDEODRIVER", "SDL_WINDOWID"});
+    // The tests read standard error as a user would; a leak-checking build would otherwise add its
+    // list of the system-library suppressions it used.
+    environment.insert(environment.end(), {"DISPLAY=" + testDisplay(), "SDL_VIDEODRIVER", "SDL_WINDOWID",
+                                           "LSAN_OPTIONS=print_suppressions=0"});
     std::optional<XWindowId> found;
     // The test X server now and then drops a new connection at once, and the program then rightly
     // finds no display; that says nothing of the program, so it is started again.
@@ -91,17 +94,21 @@ struct ExpectedWindow {
   }
 };
 
-// Why a screenshot is not the expected picture, or empty when it is.
-inline std::string differences(const std::optional<Screenshot>& shot, const std::vector<std::uint32_t>& expected) {
+// Why a screenshot is not the expected 320 x 240 picture drawn at `zoom` (every pixel a zoom x zoom
+// block), or empty when it is.
+inline std::string differences(const std::optional<Screenshot>& shot, const std::vector<std::uint32_t>& expected,
+                               int zoom = 1) {
   if (!shot) return "no screenshot could be taken";
-  if (shot->width != 320 || shot->height != 240)
+  if (shot->width != 320 * zoom || shot->height != 240 * zoom)
     return "window is " + std::to_string(shot->width) + "x" + std::to_string(shot->height);
-  std::size_t wrong = 0, first = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i)
-    if (shot->pixels[i] != expected[i] && wrong++ == 0) first = i;
+  std::size_t wrong = 0;
+  int firstX = 0, firstY = 0;
+  for (int y = 0; y < shot->height; ++y)
+    for (int x = 0; x < shot->width; ++x)
+      if (shot->at(x, y) != expected[(y / zoom) * 320 + x / zoom] && wrong++ == 0) firstX = x, firstY = y;
   if (wrong == 0) return "";
   char detail[160];
-  std::snprintf(detail, sizeof detail, "%zu pixels differ; first at %zu,%zu: 0x%06X instead of 0x%06X", wrong, first % 320,
-                first / 320, shot->pixels[first], expected[first]);
+  std::snprintf(detail, sizeof detail, "%zu pixels differ; first at %d,%d: 0x%06X instead of 0x%06X", wrong, firstX,
+                firstY, shot->at(firstX, firstY), expected[(firstY / zoom) * 320 + firstX / zoom]);
   return detail;
 }

@@ -1,0 +1,100 @@
+// The real viewer with its port keys on pseudo-terminals the test plays the device on: keys sent
+// as a user would, frames written to the device, the window's caption, picture and standard
+// output read back.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pty_device.h"
+#include "window_test_fixture.h"
+
+inline const std::string selectPortCaption = "Selected Com Port (1-8)";
+inline const std::string connectedCaption = "Morqa Screen Capture - Conncted";
+
+// A full window of codes that cover the palette.
+inline std::vector<std::uint8_t> paletteSweep() {
+  std::vector<std::uint8_t> codes(320 * 240);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) codes[y * 320 + x] = static_cast<std::uint8_t>((x / 20 + (y / 15) * 16) % 0xFF);
+  return codes;
+}
+
+inline std::vector<std::uint8_t> filled(int width, int height, std::uint8_t code) {
+  return std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, code);
+}
+
+// One port path whose device can be pulled out and another plugged in under the same name, as a
+// USB adapter comes back: a symbolic link in a folder of its own, made anew for each device.
+class ReturningPort {
+ public:
+  ReturningPort() {
+    char folder[] = "/tmp/morqa-port-XXXXXX";
+    if (mkdtemp(folder) != nullptr) this->folder = folder;
+    portPath = std::filesystem::path(this->folder) / "port";
+  }
+  ~ReturningPort() {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+  ReturningPort(const ReturningPort&) = delete;
+  ReturningPort& operator=(const ReturningPort&) = delete;
+
+  std::string path() const { return portPath.string(); }
+  void plugIn(const PtyDevice& device) {
+    std::error_code ignored;
+    std::filesystem::remove(portPath, ignored);
+    std::filesystem::create_symlink(device.path(), portPath);
+  }
+
+ private:
+  std::string folder;
+  std::filesystem::path portPath;
+};
+
+class PortCommandsTest : public WindowTest {
+ protected:
+  void startViewer(const std::map<int, std::string>& devices, const std::vector<std::string>& arguments = {}) {
+    start(MORQA_CAPTURE_PATH, portEnvironment(devices), arguments);
+  }
+
+  void press(const std::string& key) { sendKey(window, "key", key); }
+
+  void expectCaption(const std::string& expected) {
+    EXPECT_EQ(waitForCaption(window, expected, std::chrono::seconds(5)), expected);
+  }
+
+  void sendFrame(PtyDevice& device, int width, int height, const std::vector<std::uint8_t>& codes) {
+    ASSERT_TRUE(device.send(wireFrame(width, height, codes)));
+    expected.draw(width, height, codes);
+  }
+
+  void expectWindowShowsTheFrames(int zoom = 1) {
+    const auto shot = waitForScreenshot(
+        window, [&](const Screenshot& s) { return differences(s, expected.pixels, zoom).empty(); },
+        std::chrono::seconds(10));
+    EXPECT_EQ(differences(shot, expected.pixels, zoom), "");
+  }
+
+  // Waits until standard output holds `text`; false if it never does.
+  bool waitForOutput(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    for (const auto deadline = std::chrono::steady_clock::now() + limit;
+         process->standardOutput().find(text) == std::string::npos;) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  void quit() {
+    press("Escape");
+    expectExitStatus(0);
+  }
+
+  ExpectedWindow expected;
+};

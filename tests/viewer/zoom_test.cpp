@@ -1,0 +1,71 @@
+// The window at an integer zoom: every device pixel an N x N block of its exact colour, from
+// --zoom N at start and from the keys + (or =) and - while it runs, the picture kept across sizes.
+#include "port_test_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Neighbouring pixels differ, so a block that is one pixel off or a smoothed edge shows.
+std::vector<std::uint8_t> pixelByPixel() {
+  std::vector<std::uint8_t> codes(320 * 240);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) codes[y * 320 + x] = static_cast<std::uint8_t>((x * 7 + y * 13) % 0xFF);
+  return codes;
+}
+
+using ZoomTest = PortCommandsTest;
+
+class ZoomOptionTest : public ZoomTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ZoomOptionTest, EveryDevicePixelIsABlockOfItsColour) {
+  const int zoom = GetParam();
+  PtyDevice device;
+  startViewer({{1, device.path()}}, {"--zoom", std::to_string(zoom)});
+  press("1");
+  expectCaption(connectedCaption);
+  sendFrame(device, 320, 240, pixelByPixel());
+  // A smaller frame over it: its edge falls inside the window, between blocks of two frames.
+  sendFrame(device, 33, 17, filled(33, 17, 0x6C));
+  expectWindowShowsTheFrames(zoom);
+  quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, ZoomOptionTest, ::testing::Values(1, 2, 4),
+                         [](const auto& info) { return "Zoom" + std::to_string(info.param); });
+
+TEST_F(ZoomTest, KeysResizeTheWindowAndKeepThePicture) {
+  PtyDevice device;
+  startViewer({{1, device.path()}});
+  press("1");
+  expectCaption(connectedCaption);
+  sendFrame(device, 320, 240, pixelByPixel());
+  expectWindowShowsTheFrames(1);
+
+  // No frame comes after the keys: each size must show the last picture by itself. Each key has a
+  // zoom to reach, so two presses never follow each other closer than a redraw.
+  struct Step {
+    const char* key;
+    int zoom;
+  };
+  for (const Step step : {Step{"plus", 2}, Step{"equal", 3}, Step{"minus", 2}, Step{"minus", 1}}) {
+    SCOPED_TRACE(std::string(step.key) + " to zoom " + std::to_string(step.zoom));
+    press(step.key);
+    expectWindowShowsTheFrames(step.zoom);
+  }
+  // Already at the smallest size: nothing changes.
+  press("minus");
+  expectStillRunning();
+  expectWindowShowsTheFrames(1);
+
+  // Frames that come later are drawn at the size of the moment.
+  press("plus");
+  expectWindowShowsTheFrames(2);
+  sendFrame(device, 40, 30, filled(40, 30, 0xAC));
+  expectWindowShowsTheFrames(2);
+  // A new video mode keeps the caption.
+  EXPECT_EQ(windowCaption(window), connectedCaption);
+  quit();
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#include "viewer/line_statistics.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr double bytesPerKilobyte = 1000;
+constexpr double bytesPerMegabyte = 1000 * 1000;
+
+std::string formatted(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The exact count always; a rounded size beside it once it is long enough to need one.
+std::string sizeText(std::uint64_t bytes) {
+  std::string text = std::to_string(bytes) + " bytes";
+  if (bytes >= bytesPerMegabyte) return text + formatted(" (%.1f MB)", bytes / bytesPerMegabyte);
+  if (bytes >= bytesPerKilobyte) return text + formatted(" (%.1f kB)", bytes / bytesPerKilobyte);
+  return text;
+}
+
+// A slow device still shows a figure other than 0.
+std::string rateText(double kilobytesPerSecond) {
+  return formatted(kilobytesPerSecond >= 100 ? "%.0f kB/s" : "%.1f kB/s", kilobytesPerSecond);
+}
+
+}  // namespace
+
+std::string lineStatisticsText(const std::string& portName, const LineTotals& totals, double seconds) {
+  const double framesPerSecond = seconds > 0 ? totals.frames / seconds : 0;
+  const double kilobytesPerSecond = seconds > 0 ? totals.bytes / bytesPerKilobyte / seconds : 0;
+  return portName + ": " + std::to_string(totals.frames) + (totals.frames == 1 ? " frame, " : " frames, ") +
+         std::to_string(totals.framesNotWhole) + " not whole, " + sizeText(totals.bytes) + " in " +
+         formatted("%.1f s", seconds) + " (" + formatted("%.1f frames/s, ", framesPerSecond) +
+         rateText(kilobytesPerSecond) + ")";
+}
