@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
            formatted("%.0f MB/s", megabytes(runsRate)) + formatted(" = %.2f ns/byte", 1e9 / runsRate),
            formatted("memcpy %.0f MB/s", megabytes(copyRate)), formatted("%.3f", runsRate / copyRate), "-", "-");
   printRow("1e decodeByte alone, full frames",
-           formatted("%.0f MB/s", megabytes(decodeRate)) + formatted(" = %.2f ns/byte", 1e9 / decodeRate) + formatted(" (%.0fx a 115200-baud line)", decodeRate / lineBytesPerSecond),
+           formatted("%.0f MB/s", megabytes(decodeRate)) + formatted(" = %.2f ns/byte", 1e9 / decodeRate) +
+               formatted(" (%.0fx a 115200-baud line)", decodeRate / lineBytesPerSecond),
            formatted("memcpy %.0f MB/s", megabytes(copyRate)), formatted("%.3f", decodeRate / copyRate), "-", "-");
   printRow("1c empty out-of-line call per byte (floor)",
            formatted("%.0f MB/s", megabytes(emptyCallRate)) + formatted(" = %.2f ns/byte", 1e9 / emptyCallRate),

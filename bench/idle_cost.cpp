@@ -27,7 +27,8 @@ double shareOfCoreOver(pid_t pid) {
 
 void printIdleRow(const char* row, double share) {
   // /proc counts in clock ticks: over 10 s one tick is 0.1% of a core.
-  printRow(row, formatted("%.2f%% of a core", share * 100) + formatted(" (%.0f ticks)", share * 10 * sysconf(_SC_CLK_TCK)),
+  printRow(row,
+           formatted("%.2f%% of a core", share * 100) + formatted(" (%.0f ticks)", share * 10 * sysconf(_SC_CLK_TCK)),
            "-", "-", "< 1% of a core", verdict(share < 0.01));
 }
 

@@ -11,7 +11,10 @@
 
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
-  MedianReporter() { SetOutputStream(&std::cerr); SetErrorStream(&std::cerr); }
+  MedianReporter() {
+    SetOutputStream(&std::cerr);
+    SetErrorStream(&std::cerr);
+  }
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   }
   const long growth = endRss - startRss;
   printRow("6 resident memory, 60 s at full speed",
-           formatted("peak %.1f MB", endPeak / 1024.0) + formatted(", growth %+.0f kB", static_cast<double>(growth)), "-", "-",
-           "< 40 MB, no growth", verdict(endPeak < 40 * 1024 && growth < noGrowthKilobytes));
+           formatted("peak %.1f MB", endPeak / 1024.0) + formatted(", growth %+.0f kB", static_cast<double>(growth)),
+           "-", "-", "< 40 MB, no growth", verdict(endPeak < 40 * 1024 && growth < noGrowthKilobytes));
   return 0;
 }

@@ -149,11 +149,13 @@ int main() {
   const double plainRate = median(plain), pipeRate = median(pipe);
   printRow("3a pipe over a pty: link + decoder + drawing",
            formatted("%.1f MB/s", pipeRate / 1e6) + formatted(" = %.0f frames/s", pipeRate / fullFrameBytes),
-           formatted("4 KiB read() loop %.1f MB/s", plainRate / 1e6) + formatted(" = %.0f frames/s", plainRate / fullFrameBytes),
+           formatted("4 KiB read() loop %.1f MB/s", plainRate / 1e6) +
+               formatted(" = %.0f frames/s", plainRate / fullFrameBytes),
            formatted("%.2f", pipeRate / plainRate), ">= 0.8 of the loop", verdict(pipeRate >= 0.8 * plainRate));
 
   const double idle = idleWorkerShare();
-  printRow("3b link worker idle on a silent pty (5 s)", formatted("%.2f%% of a core", idle * 100) + formatted(" (%.0f ticks)", idle * 5 * sysconf(_SC_CLK_TCK)), "-", "-",
-           "no processor time", verdict(idle < 0.001));
+  printRow("3b link worker idle on a silent pty (5 s)",
+           formatted("%.2f%% of a core", idle * 100) + formatted(" (%.0f ticks)", idle * 5 * sysconf(_SC_CLK_TCK)), "-",
+           "-", "no processor time", verdict(idle < 0.001));
   return 0;
 }

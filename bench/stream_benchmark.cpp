@@ -94,11 +94,13 @@ int main(int argc, char** argv) {
   const double runsRate = streamBytes / reporter.seconds("BM_DecodeRunsWithDrawing");
   const double copyRate = streamBytes / reporter.seconds("BM_StreamMemcpy");
   printRow("1a decodeBytes + renderFrame, full frames in 4 KiB runs",
-           formatted("%.0f MB/s", megabytes(runsRate)) + formatted(" = %.2f ns/byte", 1e9 / runsRate) + formatted(" (%.0fx a 115200-baud line)", runsRate / lineBytesPerSecond),
+           formatted("%.0f MB/s", megabytes(runsRate)) + formatted(" = %.2f ns/byte", 1e9 / runsRate) +
+               formatted(" (%.0fx a 115200-baud line)", runsRate / lineBytesPerSecond),
            formatted("memcpy %.0f MB/s", megabytes(copyRate)), formatted("%.3f", runsRate / copyRate), ">= 1500 MB/s",
            verdict(megabytes(runsRate) >= 1500));
   printRow("1d decodeByte + renderFrame, full frames",
-           formatted("%.0f MB/s", megabytes(decodeRate)) + formatted(" = %.2f ns/byte", 1e9 / decodeRate) + formatted(" (%.0fx a 115200-baud line)", decodeRate / lineBytesPerSecond),
+           formatted("%.0f MB/s", megabytes(decodeRate)) + formatted(" = %.2f ns/byte", 1e9 / decodeRate) +
+               formatted(" (%.0fx a 115200-baud line)", decodeRate / lineBytesPerSecond),
            formatted("memcpy %.0f MB/s", megabytes(copyRate)), formatted("%.3f", decodeRate / copyRate), "-", "-");
 
   const double canvasCopy = reporter.seconds("BM_CanvasMemcpy");

@@ -41,5 +41,6 @@ extern "C" void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w
   char line[80];
   const int length = std::snprintf(line, sizeof line, "%lld %u %u\n",
                                    static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, first, second);
-  if (logFd() >= 0) [[maybe_unused]] const ssize_t written = write(logFd(), line, static_cast<std::size_t>(length));
+  if (logFd() >= 0) [[maybe_unused]]
+    const ssize_t written = write(logFd(), line, static_cast<std::size_t>(length));
 }

@@ -82,7 +82,8 @@ bool ViewerProcess::connectCom1() {
   pressKey("1");
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (commandOutput("xdotool getwindowname " + window + " 2>/dev/null") == "Morqa Screen Capture - Conncted") return true;
+    if (commandOutput("xdotool getwindowname " + window + " 2>/dev/null") == "Morqa Screen Capture - Conncted")
+      return true;
     std::this_thread::sleep_for(10ms);
   }
   return false;

@@ -169,8 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (framesByRun != framesByByte.size()) mismatch("decoding in runs drew a different number of frames", size);
   compareScreens(canvasWidth, canvasHeight, size);
   if (std::memcmp(storeByByte, frameStore.cells, frameStoreCells) != 0 ||
-      screenDecoder.decoderPhase != decoderByByte.decoderPhase || screenDecoder.headerCount != decoderByByte.headerCount ||
-      screenDecoder.frameCells != decoderByByte.frameCells || screenDecoder.pixelCount != decoderByByte.pixelCount)
+      screenDecoder.decoderPhase != decoderByByte.decoderPhase ||
+      screenDecoder.headerCount != decoderByByte.headerCount || screenDecoder.frameCells != decoderByByte.frameCells ||
+      screenDecoder.pixelCount != decoderByByte.pixelCount)
     mismatch("decoding in runs left another frame store or decoder state", size);
   return 0;
 }

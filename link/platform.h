@@ -56,7 +56,7 @@ struct LineSettings {
   LineControl rts = LineControl::Off;
   bool xonXoffOutput = false;
   bool xonXoffInput = false;
-  bool sendWhileInputFull = false;  // keeps sending after XOFF was sent for a full input queue
+  bool sendWhileInputFull = false;   // keeps sending after XOFF was sent for a full input queue
   bool replaceParityErrors = false;  // by errorChar
   bool discardNulls = false;
   bool abortOnError = false;

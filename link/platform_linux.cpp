@@ -77,8 +77,9 @@ Transfer& transferIn(Overlapped& record) { return *std::launder(reinterpret_cast
 
 // A handle is the address of the object it names, as the system's handles are opaque integers.
 Object* objectOf(Handle handle) {
-  return handle == invalidHandle || handle == 0 ? nullptr
-                                                : reinterpret_cast<Object*>(handle);  // NOLINT(performance-no-int-to-ptr)
+  return handle == invalidHandle || handle == 0
+             ? nullptr
+             : reinterpret_cast<Object*>(handle);  // NOLINT(performance-no-int-to-ptr)
 }
 
 Event* eventOf(Handle handle) {
@@ -162,7 +163,8 @@ IoResult takeBytes(Port& port, std::uint8_t* target, std::uint32_t capacity, std
       return readOnce(port.fd, target, capacity, count);
     }
     std::uint32_t got = 0;
-    if (const IoResult result = readOnce(port.fd, port.buffer, sizeof port.buffer, got); result != IoResult::Completed) {
+    if (const IoResult result = readOnce(port.fd, port.buffer, sizeof port.buffer, got);
+        result != IoResult::Completed) {
       return result;
     }
     port.next = 0;
@@ -438,9 +440,8 @@ class LinuxPlatform final : public Platform {
       errno = EBADF;
       return IoResult::Failed;
     }
-    const IoResult result =
-        transfer.isRead ? takeBytes(*port, transfer.target, transfer.capacity, count)
-                        : putByte(*port, transfer.source, count);
+    const IoResult result = transfer.isRead ? takeBytes(*port, transfer.target, transfer.capacity, count)
+                                            : putByte(*port, transfer.source, count);
     transfer.pending = result == IoResult::Pending;
     track(record, transfer, *port);
     return result;

@@ -23,9 +23,7 @@ namespace {
 HANDLE native(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // OVERLAPPED is an implicit-lifetime type, so the record's bytes hold one from the start.
-OVERLAPPED* systemRecord(Overlapped& record) {
-  return std::launder(reinterpret_cast<OVERLAPPED*>(record.system));
-}
+OVERLAPPED* systemRecord(Overlapped& record) { return std::launder(reinterpret_cast<OVERLAPPED*>(record.system)); }
 
 // Each transfer starts from a clean record: Windows keeps the status of the last one in it.
 OVERLAPPED* freshRecord(Overlapped& record) {
@@ -60,8 +58,8 @@ const char* openFailureReason(DWORD error) {
 // The system's own sentence for an error, without the line break Windows ends it with.
 std::string systemMessage(DWORD error) {
   char text[256];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                text, sizeof text, nullptr);
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                sizeof text, nullptr);
   while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) --length;
   if (length == 0) return "system error " + std::to_string(error);
   return std::string(text, length);
@@ -151,8 +149,8 @@ class Win32Platform final : public Platform {
     dcb.XonLim = s.xonLimit;
     dcb.XoffLim = s.xoffLimit;
     dcb.ByteSize = s.byteSize;
-    dcb.Parity = static_cast<BYTE>(s.parity);        // NOPARITY, ODDPARITY, EVENPARITY, MARK, SPACE
-    dcb.StopBits = static_cast<BYTE>(s.stopBits);    // ONESTOPBIT, ONE5STOPBITS, TWOSTOPBITS
+    dcb.Parity = static_cast<BYTE>(s.parity);      // NOPARITY, ODDPARITY, EVENPARITY, MARK, SPACE
+    dcb.StopBits = static_cast<BYTE>(s.stopBits);  // ONESTOPBIT, ONE5STOPBITS, TWOSTOPBITS
     dcb.XonChar = s.xonChar;
     dcb.XoffChar = s.xoffChar;
     dcb.ErrorChar = s.errorChar;

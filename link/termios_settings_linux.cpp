@@ -34,11 +34,20 @@ bool speedCode(std::uint32_t baud, speed_t& code) {
 
 bool sizeBits(std::uint8_t byteSize, tcflag_t& bits) {
   switch (byteSize) {
-    case 5: bits = CS5; return true;
-    case 6: bits = CS6; return true;
-    case 7: bits = CS7; return true;
-    case 8: bits = CS8; return true;
-    default: return false;
+    case 5:
+      bits = CS5;
+      return true;
+    case 6:
+      bits = CS6;
+      return true;
+    case 7:
+      bits = CS7;
+      return true;
+    case 8:
+      bits = CS8;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -49,7 +58,8 @@ bool expressible(const linkos::LineSettings& s) {
   using linkos::LineControl;
   return s.binary && !s.dsrOutputFlow && !s.dsrGatesInput && !s.replaceParityErrors && !s.discardNulls &&
          !s.abortOnError && s.stopBits != linkos::StopBits::OneAndHalf && s.parity <= linkos::Parity::Even &&
-         (s.dtr == LineControl::Off || s.dtr == LineControl::On) && (s.rts == LineControl::Off || s.rts == LineControl::On);
+         (s.dtr == LineControl::Off || s.dtr == LineControl::On) &&
+         (s.rts == LineControl::Off || s.rts == LineControl::On);
 }
 
 // Drops (or raises) DTR and RTS as asked. Pseudo-terminals have no modem lines and answer ENOTTY.
@@ -121,7 +131,8 @@ bool applyLineSettings(int fd, const linkos::LineSettings& s, ModemLineRequest m
   if (tcgetattr(fd, &taken) != 0) {
     return false;
   }
-  if (cfgetospeed(&taken) != speed || (taken.c_cflag & CSIZE) != size || (taken.c_cflag & PARENB) != (t.c_cflag & PARENB)) {
+  if (cfgetospeed(&taken) != speed || (taken.c_cflag & CSIZE) != size ||
+      (taken.c_cflag & PARENB) != (t.c_cflag & PARENB)) {
     errno = EINVAL;
     return false;
   }

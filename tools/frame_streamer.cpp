@@ -26,7 +26,8 @@ enum class Sent { Whole, ReaderLeft, Stopped, Failed };
 
 class FrameSender {
  public:
-  FrameSender(DeviceLine& line, StopSignals& signals, bool paced) : deviceLine(line), stopSignals(signals), pacedToLine(paced) {}
+  FrameSender(DeviceLine& line, StopSignals& signals, bool paced)
+      : deviceLine(line), stopSignals(signals), pacedToLine(paced) {}
 
   void restartPacing() { pacer.restart(Clock::now()); }
   const std::string& error() const { return failure; }
@@ -49,7 +50,8 @@ class FrameSender {
       if (events & hangUp) return hungUp();
       if (!(events & POLLOUT)) continue;
 
-      const std::size_t want = pacedToLine ? std::min(LinePacer::chunkBytes, bytes.size() - offset) : bytes.size() - offset;
+      const std::size_t want =
+          pacedToLine ? std::min(LinePacer::chunkBytes, bytes.size() - offset) : bytes.size() - offset;
       const ssize_t written = ::write(deviceLine.fd(), bytes.data() + offset, want);
       if (written < 0) {
         if (errno == EAGAIN || errno == EINTR) continue;

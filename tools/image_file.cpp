@@ -35,13 +35,13 @@ ImageResult readPpmFile(std::FILE* file, long size) {
 }  // namespace
 
 ImageResult loadImageFile(const std::string& path) {
-  struct stat before{};
+  struct stat before {};
   if (::stat(path.c_str(), &before) != 0) return systemError();
   if (!S_ISREG(before.st_mode)) return ImageResult::failure("not a regular file");
 
   FilePtr file(std::fopen(path.c_str(), "rbe"));
   if (!file) return systemError();
-  struct stat opened{};
+  struct stat opened {};
   if (::fstat(fileno(file.get()), &opened) != 0) return systemError();
   if (!S_ISREG(opened.st_mode)) return ImageResult::failure("not a regular file");
 
@@ -49,6 +49,7 @@ ImageResult loadImageFile(const std::string& path) {
   const std::size_t got = std::fread(magic.data(), 1, magic.size(), file.get());
   std::rewind(file.get());
   if (hasPngSignature(std::span(magic).first(got))) return readPng(file.get());
-  if (got >= 2 && magic[0] == 'P' && (magic[1] == '6' || magic[1] == '3')) return readPpmFile(file.get(), opened.st_size);
+  if (got >= 2 && magic[0] == 'P' && (magic[1] == '6' || magic[1] == '3'))
+    return readPpmFile(file.get(), opened.st_size);
   return ImageResult::failure("not a PNG or PPM (P6/P3) image");
 }

@@ -36,7 +36,8 @@ RgbImage shrinkToFit(const RgbImage& image, int maxWidth, int maxHeight) {
           for (int c = 0; c < 3; ++c) sum[c] += image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3 + c];
       const std::uint64_t area = static_cast<std::uint64_t>(y1 - y0) * (x1 - x0);
       for (int c = 0; c < 3; ++c)
-        out.rgb[(static_cast<std::size_t>(oy) * out.width + ox) * 3 + c] = static_cast<std::uint8_t>((sum[c] + area / 2) / area);
+        out.rgb[(static_cast<std::size_t>(oy) * out.width + ox) * 3 + c] =
+            static_cast<std::uint8_t>((sum[c] + area / 2) / area);
     }
   }
   return out;

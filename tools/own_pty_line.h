@@ -29,7 +29,8 @@ class OwnPtyLine final : public DeviceLine {
   void drain(StopSignals& signals) override;
 
  private:
-  OwnPtyLine(UniqueFd controller, std::string path) : controllerEnd(std::move(controller)), farEndPath(std::move(path)) {}
+  OwnPtyLine(UniqueFd controller, std::string path)
+      : controllerEnd(std::move(controller)), farEndPath(std::move(path)) {}
   // A short-lived handle on the far end, without looking its path up again.
   UniqueFd openFarEnd() const;
 

@@ -56,7 +56,8 @@ std::uint8_t toByte(unsigned sample, unsigned maxval) {
 ImageResult readBinaryRaster(PpmScanner& scan, RgbImage image, unsigned maxval) {
   // Exactly one whitespace byte separates maxval from the raster, whose first byte may itself
   // look like whitespace.
-  if (scan.remaining() == 0 || !isSpace(*scan.here())) return ImageResult::failure("PPM header: no whitespace after maxval");
+  if (scan.remaining() == 0 || !isSpace(*scan.here()))
+    return ImageResult::failure("PPM header: no whitespace after maxval");
   scan.advance(1);
   const std::size_t bytesPerSample = maxval > 255 ? 2 : 1;
   const std::size_t needed = image.rgb.size() * bytesPerSample;
@@ -80,7 +81,9 @@ ImageResult readPlainRaster(PpmScanner& scan, RgbImage image, unsigned maxval) {
       return ImageResult::failure("PPM pixel data truncated: " + std::to_string(i) + " of " +
                                   std::to_string(image.rgb.size()) + " samples");
     const auto sample = scan.number(maxval);
-    if (!sample) return ImageResult::failure("PPM sample " + std::to_string(i) + " is not a number up to maxval " + std::to_string(maxval));
+    if (!sample)
+      return ImageResult::failure("PPM sample " + std::to_string(i) + " is not a number up to maxval " +
+                                  std::to_string(maxval));
     image.rgb[i] = toByte(*sample, maxval);
   }
   return {std::move(image), {}};
@@ -100,7 +103,8 @@ ImageResult parsePpm(std::span<const std::uint8_t> bytes) {
   const auto width = scan.number(maxImageSide);
   const auto height = width ? scan.number(maxImageSide) : std::nullopt;
   if (!width || !height || *width == 0 || *height == 0)
-    return ImageResult::failure("PPM header: width and height must be numbers from 1 to " + std::to_string(maxImageSide));
+    return ImageResult::failure("PPM header: width and height must be numbers from 1 to " +
+                                std::to_string(maxImageSide));
   const auto maxval = scan.number(65535);
   if (!maxval || *maxval == 0) return ImageResult::failure("PPM header: maxval must be a number from 1 to 65535");
 

@@ -98,16 +98,20 @@ std::optional<Scene> sceneNamed(std::string_view name) {
 
 std::vector<WireFrame> sceneFrames(Scene scene) {
   switch (scene) {
-    case Scene::Chart: return {chartFrame()};
+    case Scene::Chart:
+      return {chartFrame()};
     case Scene::Motion: {
       std::vector<WireFrame> frames;
       frames.reserve(motionFrames);
       for (int step = 0; step < motionFrames; ++step) frames.push_back(motionFrame(step));
       return frames;
     }
-    case Scene::Sizes: return sizesFrames();
-    case Scene::Clamped: return {clampedFrame()};
-    case Scene::Short: return {shortFrame()};
+    case Scene::Sizes:
+      return sizesFrames();
+    case Scene::Clamped:
+      return {clampedFrame()};
+    case Scene::Short:
+      return {shortFrame()};
   }
   return {};
 }

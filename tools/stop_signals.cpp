@@ -34,7 +34,7 @@ StopSignals::StopSignals() {
   saved.waitMask = saved.originalMask;
   for (int sig : stopSignals) sigdelset(&saved.waitMask, sig);
 
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
   for (std::size_t i = 0; i < stopSignals.size(); ++i) sigaction(stopSignals[i], &action, &saved.actions[i]);

@@ -3,8 +3,8 @@
 namespace {
 
 bool isPlainRgb(const SDL_PixelFormat& format) {
-  return format.BytesPerPixel == 4 && format.Rmask == 0xFF0000 && format.Gmask == 0x00FF00 && format.Bmask == 0x0000FF &&
-         format.Amask == 0;
+  return format.BytesPerPixel == 4 && format.Rmask == 0xFF0000 && format.Gmask == 0x00FF00 &&
+         format.Bmask == 0x0000FF && format.Amask == 0;
 }
 
 }  // namespace

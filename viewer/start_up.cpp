@@ -25,9 +25,7 @@ namespace {
   std::exit(1);
 }
 
-const char* videoDriverInUse(char (&name)[32]) {
-  return SDL_VideoDriverName(name, sizeof name);
-}
+const char* videoDriverInUse(char (&name)[32]) { return SDL_VideoDriverName(name, sizeof name); }
 
 // A 320 x 240 window needs no OpenGL: SDL's software renderer keeps the program near 11 MB
 // resident instead of about 97 MB, and leaves no GPU driver loaded. A user's own choice stands.

@@ -8,7 +8,8 @@ namespace {
 
 bool drawsNowhere(std::string_view driver) {
   for (std::string_view offScreen : {"offscreen", "dummy"})
-    if (driver.size() == offScreen.size() && strncasecmp(driver.data(), offScreen.data(), driver.size()) == 0) return true;
+    if (driver.size() == offScreen.size() && strncasecmp(driver.data(), offScreen.data(), driver.size()) == 0)
+      return true;
   return false;
 }
 

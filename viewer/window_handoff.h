@@ -12,7 +12,7 @@
 
 struct WindowState {
   FrameCanvas canvas;
-  std::uint64_t frameSerial = 0;    // frames finished so far; 0 before the first
+  std::uint64_t frameSerial = 0;  // frames finished so far; 0 before the first
   WindowCaption caption = WindowCaption::SelectPort;
   std::uint64_t captionSerial = 0;  // captions published so far; 0 for the start-up caption
 };

@@ -64,7 +64,7 @@ struct Session {
   int socket = -1;
   int master = -1;
   int slave = -1;
-  int port = 0;  // 1..count while a device is plugged
+  int port = 0;                     // 1..count while a device is plugged
   std::vector<std::uint8_t> input;  // partial messages from the test
   std::vector<std::uint8_t> output;
   std::vector<std::uint8_t> received;  // from the link, not yet asked for
@@ -126,12 +126,12 @@ std::string describeSettings(int slave) {
   const int bits = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
   std::string text = "ispeed=" + std::to_string(speedOf(cfgetispeed(&t))) +
                      " ospeed=" + std::to_string(speedOf(cfgetospeed(&t))) + " databits=" + std::to_string(bits) + " ";
-  text += flag("parenb", t.c_cflag & PARENB) + flag("parodd", t.c_cflag & PARODD) +
-          flag("cstopb", t.c_cflag & CSTOPB) + flag("crtscts", t.c_cflag & CRTSCTS) +
-          flag("clocal", t.c_cflag & CLOCAL) + flag("cread", t.c_cflag & CREAD) + flag("ixon", t.c_iflag & IXON) +
-          flag("ixoff", t.c_iflag & IXOFF) + flag("ixany", t.c_iflag & IXANY) + flag("icrnl", t.c_iflag & ICRNL) +
-          flag("istrip", t.c_iflag & ISTRIP) + flag("inpck", t.c_iflag & INPCK) + flag("opost", t.c_oflag & OPOST) + flag("icanon", t.c_lflag & ICANON) +
-          flag("echo", t.c_lflag & ECHO) + flag("isig", t.c_lflag & ISIG) + flag("iexten", t.c_lflag & IEXTEN);
+  text += flag("parenb", t.c_cflag & PARENB) + flag("parodd", t.c_cflag & PARODD) + flag("cstopb", t.c_cflag & CSTOPB) +
+          flag("crtscts", t.c_cflag & CRTSCTS) + flag("clocal", t.c_cflag & CLOCAL) + flag("cread", t.c_cflag & CREAD) +
+          flag("ixon", t.c_iflag & IXON) + flag("ixoff", t.c_iflag & IXOFF) + flag("ixany", t.c_iflag & IXANY) +
+          flag("icrnl", t.c_iflag & ICRNL) + flag("istrip", t.c_iflag & ISTRIP) + flag("inpck", t.c_iflag & INPCK) +
+          flag("opost", t.c_oflag & OPOST) + flag("icanon", t.c_lflag & ICANON) + flag("echo", t.c_lflag & ECHO) +
+          flag("isig", t.c_lflag & ISIG) + flag("iexten", t.c_lflag & IEXTEN);
   text += "vmin=" + std::to_string(t.c_cc[VMIN]) + " vtime=" + std::to_string(t.c_cc[VTIME]);
   return text;
 }
@@ -212,7 +212,8 @@ int freePort(const Bridge& bridge) {
 void giveReceived(Session& session) {
   const std::size_t most = u32At(session.current->body, 0);
   const std::size_t count = std::min(most, session.received.size());
-  std::vector<std::uint8_t> bytes(session.received.begin(), session.received.begin() + static_cast<std::ptrdiff_t>(count));
+  std::vector<std::uint8_t> bytes(session.received.begin(),
+                                  session.received.begin() + static_cast<std::ptrdiff_t>(count));
   session.received.erase(session.received.begin(), session.received.begin() + static_cast<std::ptrdiff_t>(count));
   reply(session, bytes.data(), bytes.size());
 }
@@ -234,8 +235,8 @@ void advance(Bridge& bridge, Session& session, Clock::time_point now) {
     }
     case 'W': {
       while (session.master >= 0 && session.sendOffset < request.body.size()) {
-        ssize_t written = write(session.master, request.body.data() + session.sendOffset,
-                                request.body.size() - session.sendOffset);
+        ssize_t written =
+            write(session.master, request.body.data() + session.sendOffset, request.body.size() - session.sendOffset);
         if (written <= 0) break;
         session.sendOffset += static_cast<std::size_t>(written);
         session.deadline = now + session.patience;  // the patience is for each wait on a full line
@@ -251,8 +252,9 @@ void advance(Bridge& bridge, Session& session, Clock::time_point now) {
       if (!session.received.empty() || now >= session.deadline || session.master < 0) giveReceived(session);
       return;
     case 'T':
-      reply(session, session.port != 0 ? describeSettings(session.slave) + (bridge.ptyParity ? " ptyparity=1" : " ptyparity=0")
-                                       : "error=unplugged");
+      reply(session, session.port != 0
+                         ? describeSettings(session.slave) + (bridge.ptyParity ? " ptyparity=1" : " ptyparity=0")
+                         : "error=unplugged");
       return;
     case 'U':
       unplug(bridge, session);

@@ -65,4 +65,3 @@ std::vector<std::uint8_t> codePattern(std::size_t size, std::uint32_t seed) {
   }
   return codes;
 }
-

@@ -12,12 +12,13 @@ namespace {
 
 class StoppingThread {
  public:
-  explicit StoppingThread(SerialLink& link) : thread([this, &link] {
-    while (!go) {
-    }
-    link.stop();
-    recorder::markStopped();
-  }) {}
+  explicit StoppingThread(SerialLink& link)
+      : thread([this, &link] {
+          while (!go) {
+          }
+          link.stop();
+          recorder::markStopped();
+        }) {}
   ~StoppingThread() { thread.join(); }
   void release() { go = true; }
 

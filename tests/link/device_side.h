@@ -23,8 +23,7 @@ class DeviceSide {
 
   // Sends everything, waiting at most `patience` each time the line is full. False when the line
   // has gone or stayed full.
-  bool send(const std::uint8_t* data, std::size_t size,
-            std::chrono::milliseconds patience = std::chrono::seconds(10));
+  bool send(const std::uint8_t* data, std::size_t size, std::chrono::milliseconds patience = std::chrono::seconds(10));
   bool send(const std::vector<std::uint8_t>& bytes, std::chrono::milliseconds patience = std::chrono::seconds(10)) {
     return send(bytes.data(), bytes.size(), patience);
   }

@@ -71,8 +71,8 @@ std::string connectToBridge(SOCKET& connection) {
   address.sin_port = htons(static_cast<u_short>(std::atoi(port)));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    std::string reason = "cannot reach the device bridge on port " + std::string(port) + ": " +
-                         std::to_string(WSAGetLastError());
+    std::string reason =
+        "cannot reach the device bridge on port " + std::string(port) + ": " + std::to_string(WSAGetLastError());
     closesocket(connection);
     connection = INVALID_SOCKET;
     return reason;

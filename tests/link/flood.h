@@ -20,7 +20,8 @@ class Flood {
   explicit Flood(DeviceSide& device, WhenFull whenFull = WhenFull::Stop)
       : pattern(patternBytes(1 << 16)), sender([this, &device, whenFull] {
           // Trying again soon keeps the destructor from waiting long for a flood nobody reads.
-          const auto patience = whenFull == WhenFull::Stop ? std::chrono::milliseconds(100) : std::chrono::milliseconds(20);
+          const auto patience =
+              whenFull == WhenFull::Stop ? std::chrono::milliseconds(100) : std::chrono::milliseconds(20);
           while (!done && (device.send(pattern, patience) || whenFull == WhenFull::KeepTrying)) {
           }
         }) {}

@@ -17,14 +17,22 @@ enum Slot { ByteSlot, OpenedSlot, ClosedSlot, WriteDoneSlot, slotCount };
 std::atomic<int> fCalls[slotCount];
 std::atomic<int> gCalls[slotCount];
 
-template <Slot slot> void f() { ++fCalls[slot]; }
-template <Slot slot> void g() { ++gCalls[slot]; }
+template <Slot slot>
+void f() {
+  ++fCalls[slot];
+}
+template <Slot slot>
+void g() {
+  ++gCalls[slot];
+}
 void fByte(std::uint8_t) { ++fCalls[ByteSlot]; }
 void gByte(std::uint8_t) { ++gCalls[ByteSlot]; }
 
 // Installs f, g or null (step 'f', 'g' or '0') into every slot.
 void install(SerialLink& link, char step) {
-  auto pick = [step](auto fHandler, auto gHandler) { return step == 'f' ? fHandler : step == 'g' ? gHandler : nullptr; };
+  auto pick = [step](auto fHandler, auto gHandler) {
+    return step == 'f' ? fHandler : step == 'g' ? gHandler : nullptr;
+  };
   link.setByteHandler(pick(&fByte, &gByte));
   link.setOpenedHandler(pick(&f<OpenedSlot>, &g<OpenedSlot>));
   link.setClosedHandler(pick(&f<ClosedSlot>, &g<ClosedSlot>));

@@ -115,13 +115,16 @@ using linkos::LineControl;
 INSTANTIATE_TEST_SUITE_P(
     Lines, ModemLineStepTest,
     ::testing::Values(
-        ModemLineCase{"BothOffAsTheLinkAsks", LineControl::Off, LineControl::Off, 0,
-                      {{TIOCMBIC, TIOCM_DTR | TIOCM_RTS}}, true},
-        ModemLineCase{"DtrOnRtsOff", LineControl::On, LineControl::Off, 0, {{TIOCMBIC, TIOCM_RTS}, {TIOCMBIS, TIOCM_DTR}}, true},
+        ModemLineCase{
+            "BothOffAsTheLinkAsks", LineControl::Off, LineControl::Off, 0, {{TIOCMBIC, TIOCM_DTR | TIOCM_RTS}}, true},
+        ModemLineCase{
+            "DtrOnRtsOff", LineControl::On, LineControl::Off, 0, {{TIOCMBIC, TIOCM_RTS}, {TIOCMBIS, TIOCM_DTR}}, true},
         ModemLineCase{"BothOn", LineControl::On, LineControl::On, 0, {{TIOCMBIS, TIOCM_DTR | TIOCM_RTS}}, true},
         // A device without modem lines, as a pseudo-terminal is, still takes the other settings.
-        ModemLineCase{"NoModemLines", LineControl::Off, LineControl::Off, ENOTTY, {{TIOCMBIC, TIOCM_DTR | TIOCM_RTS}}, true},
-        ModemLineCase{"LinesRefused", LineControl::Off, LineControl::Off, EIO, {{TIOCMBIC, TIOCM_DTR | TIOCM_RTS}}, false}),
+        ModemLineCase{
+            "NoModemLines", LineControl::Off, LineControl::Off, ENOTTY, {{TIOCMBIC, TIOCM_DTR | TIOCM_RTS}}, true},
+        ModemLineCase{
+            "LinesRefused", LineControl::Off, LineControl::Off, EIO, {{TIOCMBIC, TIOCM_DTR | TIOCM_RTS}}, false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

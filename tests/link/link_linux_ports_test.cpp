@@ -105,15 +105,15 @@ TEST_F(PortKeyTest, ChoicesListTheKeysThatResolveInKeyOrder) {
 
 TEST(PortKeyOrderTest, UsbFirstThenByNameWithoutTheConsole) {
   const std::vector<SystemPort> found{
-      {"/dev/ttyS0", "console", false},   {"/dev/ttyS10", "", false},       {"/dev/ttyS2", "", false},
-      {"/dev/ttyUSB10", "", true},        {"/dev/ttyUSB2", "", true},       {"/dev/ttyACM0", "", true},
+      {"/dev/ttyS0", "console", false}, {"/dev/ttyS10", "", false}, {"/dev/ttyS2", "", false},
+      {"/dev/ttyUSB10", "", true},      {"/dev/ttyUSB2", "", true}, {"/dev/ttyACM0", "", true},
   };
   std::vector<std::string> order;
   for (const SystemPort& port : inKeyOrder(found, {"/dev/tty0", "/dev/ttyS0"})) {
     order.push_back(port.device);
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB10", "/dev/ttyS2",
-                                             "/dev/ttyS10"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB10", "/dev/ttyS2", "/dev/ttyS10"}));
 }
 
 TEST(PortKeyOrderTest, ConsolesNamedByTheKernel) {
@@ -185,9 +185,7 @@ TEST_F(SysfsPortsTest, FindsTheAdapterAndTheUartOnlyWithTheAdaptersName) {
   EXPECT_EQ(found[1].description, "FTDI FT232R USB UART");
 }
 
-TEST(SysfsPortsAbsentTest, NoFolderMeansNoPorts) {
-  EXPECT_TRUE(serialPortsIn("/nonexistent/class/tty").empty());
-}
+TEST(SysfsPortsAbsentTest, NoFolderMeansNoPorts) { EXPECT_TRUE(serialPortsIn("/nonexistent/class/tty").empty()); }
 
 struct KeyCase {
   const char* name;

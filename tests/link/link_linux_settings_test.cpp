@@ -121,7 +121,8 @@ TEST_P(RefusedSettingsTest, GiveStateFailedAndCloseThePort) {
   DeviceSide device;
   ASSERT_EQ(device.problem(), "");
   SerialLink link;
-  EXPECT_EQ(link.open(device.portName().c_str(), GetParam().baudRate, 0, GetParam().byteSize), LinkOpenResult::StateFailed);
+  EXPECT_EQ(link.open(device.portName().c_str(), GetParam().baudRate, 0, GetParam().byteSize),
+            LinkOpenResult::StateFailed);
   EXPECT_EQ(link.lastFailure().device, device.portName());
   EXPECT_EQ(link.lastFailure().systemError, EINVAL);
   EXPECT_EQ(link.lastFailure().reason, "the port does not take these line settings (Invalid argument)");

@@ -110,7 +110,8 @@ const char* const stateRefused = "scripted: the line settings were refused";
 INSTANTIATE_TEST_SUITE_P(EveryCombination, SettingsStepTest,
                          ::testing::Values(StepCase{false, false, false, LinkOpenResult::Ok, ""},
                                            StepCase{true, false, false, LinkOpenResult::MaskFailed, maskRefused},
-                                           StepCase{false, true, false, LinkOpenResult::TimeoutsFailed, timeoutsRefused},
+                                           StepCase{false, true, false, LinkOpenResult::TimeoutsFailed,
+                                                    timeoutsRefused},
                                            StepCase{false, false, true, LinkOpenResult::StateFailed, stateRefused},
                                            StepCase{true, true, false, LinkOpenResult::TimeoutsFailed, timeoutsRefused},
                                            StepCase{true, false, true, LinkOpenResult::StateFailed, stateRefused},
@@ -118,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(EveryCombination, SettingsStepTest,
                                            StepCase{true, true, true, LinkOpenResult::StateFailed, stateRefused}),
                          [](const auto& info) {
                            const StepCase& c = info.param;
-                           const std::string refused = std::string(c.mask ? "Mask" : "") + (c.timeouts ? "Timeouts" : "") +
-                                                       (c.state ? "State" : "");
+                           const std::string refused = std::string(c.mask ? "Mask" : "") +
+                                                       (c.timeouts ? "Timeouts" : "") + (c.state ? "State" : "");
                            return (refused.empty() ? "Nothing" : refused) + "Refused";
                          });
 
@@ -157,7 +158,8 @@ TEST_F(OpenTest, WorkerThatCannotStartIsAFailedOpen) {
   SerialLink link(platform);
   recorder::install(link);
   EXPECT_EQ(openAtViewerSettings(link, device.portName()), LinkOpenResult::OpenFailed);
-  EXPECT_EQ(link.lastFailure().reason, "could not start the link's worker thread: scripted: no thread could be started");
+  EXPECT_EQ(link.lastFailure().reason,
+            "could not start the link's worker thread: scripted: no thread could be started");
   EXPECT_EQ(link.lastFailure().device, device.portName());
   expectPortFree(device);
   link.waitUntilFinished();

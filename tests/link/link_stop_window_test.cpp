@@ -98,12 +98,11 @@ TEST_P(StopWindowTest, NoDeliveryIsRunningOrBeginsOnceStopHasReturned) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HandlersAndLines, StopWindowTest,
-    ::testing::Values(StopCase{"ByteHandlerFloodedLine", false, Line::Flooded},
-                      StopCase{"ByteHandlerIdleLine", false, Line::IdleWithGaps},
-                      StopCase{"RunHandlerFloodedLine", true, Line::Flooded},
-                      StopCase{"RunHandlerIdleLine", true, Line::IdleWithGaps}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(HandlersAndLines, StopWindowTest,
+                         ::testing::Values(StopCase{"ByteHandlerFloodedLine", false, Line::Flooded},
+                                           StopCase{"ByteHandlerIdleLine", false, Line::IdleWithGaps},
+                                           StopCase{"RunHandlerFloodedLine", true, Line::Flooded},
+                                           StopCase{"RunHandlerIdleLine", true, Line::IdleWithGaps}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

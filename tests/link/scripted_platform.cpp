@@ -164,7 +164,7 @@ linkos::IoResult ScriptedPlatform::writeByte(linkos::Handle handle, const std::u
 }
 
 linkos::IoResult ScriptedPlatform::transferResult(linkos::Handle handle, linkos::Overlapped& record,
-                                                    std::uint32_t& count) {
+                                                  std::uint32_t& count) {
   const bool read = isRead(record);
   note(read ? "collect read" : "collect write");
   if (read && readFailsNow()) {

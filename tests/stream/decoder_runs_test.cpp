@@ -94,8 +94,8 @@ std::vector<InputCase> inputCases() {
       {"BackToBackSizes",
        joined({wireFrame(2, 1, {0x0A, 0x0B}), wireFrame(0, 0, {}), wireFrame(17, 13, codeRamp(17 * 13, 5)),
                wireFrame(320, 1, codeRamp(320)), wireFrame(1, 240, codeRamp(240, 1))})},
-      {"EndByteInsideAHeader", joined({{0xFF, 0x00, 0x00, 0x02}, codeRamp(700), {0xFF},
-                                       {0x00, 0x03, 0xFF, 0x01}, codeRamp(900, 2), {0xFF}})},
+      {"EndByteInsideAHeader",
+       joined({{0xFF, 0x00, 0x00, 0x02}, codeRamp(700), {0xFF}, {0x00, 0x03, 0xFF, 0x01}, codeRamp(900, 2), {0xFF}})},
       {"EndsMidFrame", joined({wireFrame(5, 5, codeRamp(25)), {0x00, 0x10, 0x00}, {0x00}, codeRamp(100)})},
       {"StrayBytesBeforeStep", joined({codeRamp(50), {0xFF}, wireFrame(3, 2, codeRamp(6))})},
   };
@@ -133,8 +133,12 @@ TEST_P(RunsAgreeTest, SameFramesCanvasAndStoreAsOneByteAtATime) {
 std::vector<RunCase> runCases() {
   std::vector<RunCase> cases;
   for (const InputCase& input : inputCases()) {
-    for (const auto& [name, run] : {std::pair<const char*, std::size_t>{"Runs1", 1}, {"Runs2", 2}, {"Runs3", 3},
-                                    {"Runs4096", 4096}, {"RandomRuns", 0}, {"Whole", input.input.size()}}) {
+    for (const auto& [name, run] : {std::pair<const char*, std::size_t>{"Runs1", 1},
+                                    {"Runs2", 2},
+                                    {"Runs3", 3},
+                                    {"Runs4096", 4096},
+                                    {"RandomRuns", 0},
+                                    {"Whole", input.input.size()}}) {
       cases.push_back({std::string(input.what) + "_" + name, input, run});
     }
   }

@@ -61,7 +61,8 @@ TEST_F(DecoderTest, ClampedWidthIsTheRowLengthAndExtraCodesAreDropped) {
   EXPECT_EQ(handed[0].height, 100);
   EXPECT_EQ(handed[0].pixelCount, 400u * 100u) << "dropped codes are still counted";
   EXPECT_TRUE(std::equal(codes.begin(), codes.begin() + 320 * 100, frameStore.cells));
-  EXPECT_TRUE(std::all_of(frameStore.cells + 320 * 100, frameStore.cells + frameStoreCells, [](auto c) { return c == 0; }));
+  EXPECT_TRUE(
+      std::all_of(frameStore.cells + 320 * 100, frameStore.cells + frameStoreCells, [](auto c) { return c == 0; }));
 }
 
 TEST_F(DecoderTest, EmptyFrameStoresNothingButIsStillDrawn) {
@@ -103,7 +104,8 @@ TEST_F(DecoderTest, FallsBackIntoStepAtTheFirstEndByteOfThePixelPhase) {
   EXPECT_EQ(handed[0].height, 240);
   EXPECT_EQ(handed[1].width, 3);
   EXPECT_EQ(handed[1].height, 1);
-  EXPECT_EQ(std::vector<std::uint8_t>(frameStore.cells, frameStore.cells + 3), (std::vector<std::uint8_t>{0x0C, 0x0D, 0x0E}));
+  EXPECT_EQ(std::vector<std::uint8_t>(frameStore.cells, frameStore.cells + 3),
+            (std::vector<std::uint8_t>{0x0C, 0x0D, 0x0E}));
   EXPECT_EQ(screenDecoder.decoderPhase, DecoderPhase::Header);
 }
 

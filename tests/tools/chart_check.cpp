@@ -15,7 +15,8 @@ void expectChartOnWire(std::span<const std::uint8_t> wire) {
       const int cell = (y / 15) * 16 + x / 20;
       const int expected = cell == 0xFF ? 0x00 : cell;
       const int got = wire[4 + y * 320 + x];
-      if (got != expected && wrong++ < 5) ADD_FAILURE() << "pixel (" << x << "," << y << ") is " << got << ", not " << expected;
+      if (got != expected && wrong++ < 5)
+        ADD_FAILURE() << "pixel (" << x << "," << y << ") is " << got << ", not " << expected;
     }
   EXPECT_EQ(wrong, 0) << "pixels differing from the chart";
 }

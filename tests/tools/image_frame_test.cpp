@@ -38,9 +38,8 @@ TEST_P(ShrinkToScreen, KeepsTheShapeWithinTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Cases, ShrinkToScreen,
                          testing::Values(FitCase{640, 480, 320, 240}, FitCase{320, 240, 320, 240},
                                          FitCase{10, 10, 10, 10}, FitCase{1000, 100, 320, 32},
-                                         FitCase{100, 1000, 24, 240}, FitCase{321, 1, 320, 1},
-                                         FitCase{1, 5000, 1, 240}, FitCase{8192, 8, 320, 1},
-                                         FitCase{1920, 1080, 320, 180}),
+                                         FitCase{100, 1000, 24, 240}, FitCase{321, 1, 320, 1}, FitCase{1, 5000, 1, 240},
+                                         FitCase{8192, 8, 320, 1}, FitCase{1920, 1080, 320, 180}),
                          [](const testing::TestParamInfo<FitCase>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

@@ -90,16 +90,32 @@ Bytes concat(const std::string& header, const Bytes& raster) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PpmLoading,
-    testing::Values(
-        PpmCase{"BinaryWithComments", concat("P6\n# made by a test\n3 2 # size\n255\n", rgbPixels), 3, 2, rgbPixels},
-        // The raster's first byte is a newline value: only one whitespace byte ends the header.
-        PpmCase{"BinaryRasterStartingWithWhitespaceValue", concat("P6 1 1 255\n", {0x0A, 0x20, 0x09}), 1, 1, {0x0A, 0x20, 0x09}},
-        PpmCase{"BinarySmallMaxvalIsRescaled", concat("P6 2 1 15\n", {15, 0, 7, 1, 8, 15}), 2, 1, {255, 0, 119, 17, 136, 255}},
-        PpmCase{"BinarySixteenBitSamples", concat("P6 1 1 65535\n", {0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00}), 1, 1, {255, 128, 0}},
-        PpmCase{"PlainText", concat("P3\n# plain\n2 1\n255\n  255 0 0\n\n0\t128 # note\n 255", {}), 2, 1, {255, 0, 0, 0, 128, 255}},
-        PpmCase{"PlainTextSmallMaxval", concat("P3 1 1 1\n1 0 1\n", {}), 1, 1, {255, 0, 255}},
-        // Only the first image of a file is shown.
-        PpmCase{"TrailingDataIgnored", concat("P6 1 1 255\n", {1, 2, 3, 'P', '6'}), 1, 1, {1, 2, 3}}),
+    testing::Values(PpmCase{"BinaryWithComments", concat("P6\n# made by a test\n3 2 # size\n255\n", rgbPixels), 3, 2,
+                            rgbPixels},
+                    // The raster's first byte is a newline value: only one whitespace byte ends the header.
+                    PpmCase{"BinaryRasterStartingWithWhitespaceValue",
+                            concat("P6 1 1 255\n", {0x0A, 0x20, 0x09}),
+                            1,
+                            1,
+                            {0x0A, 0x20, 0x09}},
+                    PpmCase{"BinarySmallMaxvalIsRescaled",
+                            concat("P6 2 1 15\n", {15, 0, 7, 1, 8, 15}),
+                            2,
+                            1,
+                            {255, 0, 119, 17, 136, 255}},
+                    PpmCase{"BinarySixteenBitSamples",
+                            concat("P6 1 1 65535\n", {0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00}),
+                            1,
+                            1,
+                            {255, 128, 0}},
+                    PpmCase{"PlainText",
+                            concat("P3\n# plain\n2 1\n255\n  255 0 0\n\n0\t128 # note\n 255", {}),
+                            2,
+                            1,
+                            {255, 0, 0, 0, 128, 255}},
+                    PpmCase{"PlainTextSmallMaxval", concat("P3 1 1 1\n1 0 1\n", {}), 1, 1, {255, 0, 255}},
+                    // Only the first image of a file is shown.
+                    PpmCase{"TrailingDataIgnored", concat("P6 1 1 255\n", {1, 2, 3, 'P', '6'}), 1, 1, {1, 2, 3}}),
     [](const testing::TestParamInfo<PpmCase>& info) { return info.param.name; });
 
 struct BadFileCase {
@@ -131,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFileCase{"MaxvalTooBig", bytesOfText("P6 1 1 65536\n\x01\x02\x03"), "maxval"},
                     BadFileCase{"HeaderEndsAtMaxval", bytesOfText("P6 1 1 255"), "whitespace after maxval"},
                     BadFileCase{"BinaryTruncated", bytesOfText("P6 2 2 255\n\x01\x02\x03"), "truncated: 3 of 12 bytes"},
-                    BadFileCase{"BinarySixteenBitTruncated", bytesOfText("P6 1 1 1000\n\x01\x02\x03"), "truncated: 3 of 6"},
+                    BadFileCase{"BinarySixteenBitTruncated", bytesOfText("P6 1 1 1000\n\x01\x02\x03"),
+                                "truncated: 3 of 6"},
                     BadFileCase{"BinarySampleAboveMaxval", bytesOfText("P6 1 1 100\n\x01\xC8\x03"), "above maxval"},
                     BadFileCase{"PlainTruncated", bytesOfText("P3 2 1 255\n1 2 3 4"), "truncated: 4 of 6 samples"},
                     BadFileCase{"PlainSampleAboveMaxval", bytesOfText("P3 1 1 255\n1 256 3"), "sample 1"},

@@ -67,7 +67,8 @@ TEST(NearestCode, AcrossTheColourCubeGivesOnlyBlackAsZeroOrAColouredCode) {
       for (int b = 0; b < 256; b += 15) {
         const std::uint8_t code = nearestCode(rgb(r, g, b));
         ASSERT_NE(code, 0xFF);
-        ASSERT_TRUE(code == 0x00 || FramePalette[code] != 0) << "code " << int(code) << " for " << r << "," << g << "," << b;
+        ASSERT_TRUE(code == 0x00 || FramePalette[code] != 0)
+            << "code " << int(code) << " for " << r << "," << g << "," << b;
       }
 }
 

@@ -41,7 +41,8 @@ std::vector<Shape> motionShapes() { return std::vector<Shape>(motionFrames, Shap
 INSTANTIATE_TEST_SUITE_P(
     Cases, SceneShapes,
     testing::Values(SceneCase{Scene::Chart, {{320, 240, 76800}}}, SceneCase{Scene::Motion, motionShapes()},
-                    SceneCase{Scene::Sizes, {{160, 120, 19200}, {100, 50, 5000}, {32, 240, 7680}, {320, 16, 5120}, {0, 0, 0}}},
+                    SceneCase{Scene::Sizes,
+                              {{160, 120, 19200}, {100, 50, 5000}, {32, 240, 7680}, {320, 16, 5120}, {0, 0, 0}}},
                     // more codes than the viewer keeps: the width and height it must clamp
                     SceneCase{Scene::Clamped, {{400, 300, 120000}}},
                     // fewer codes than the header promises

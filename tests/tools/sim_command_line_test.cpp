@@ -79,9 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"UnknownShortOption", {"-x"}, "unknown option '-x'"},
                     BadCase{"ValueForAFlag", {"--fast=yes"}, "unknown option '--fast=yes'"},
                     BadCase{"SceneWithoutValue", {"--scene"}, "--scene needs a value"},
-                    BadCase{"UnknownScene", {"--scene", "stars"},
+                    BadCase{"UnknownScene",
+                            {"--scene", "stars"},
                             "unknown scene 'stars' (scenes: chart, motion, sizes, clamped, short)"},
-                    BadCase{"ZeroFrames", {"--frames", "0"}, "--frames needs a whole number from 1 to 1000000000, not '0'"},
+                    BadCase{
+                        "ZeroFrames", {"--frames", "0"}, "--frames needs a whole number from 1 to 1000000000, not '0'"},
                     BadCase{"NegativeFrames", {"--frames=-3"}, "not '-3'"},
                     BadCase{"FramesNotANumber", {"--frames", "2x"}, "not '2x'"},
                     BadCase{"FramesJustTooMany", {"--frames", "1000000001"}, "not '1000000001'"},
@@ -111,9 +113,9 @@ TEST(SimCommandLine, HelpExplainsTheLineAndTheScenes) {
   const SimRun run = runSim({"--help"}, 30s);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  for (const char* text : {"Usage: morqa-sim", "device: PATH", "--port PATH", "115200 baud", "--fast", "11,520 bytes/s",
-                           "--frames N", "--once", "chart", "motion", "sizes", "clamped", "short", "sent as 0x00",
-                           "PNG or PPM", "scaled down to fit"})
+  for (const char* text :
+       {"Usage: morqa-sim", "device: PATH", "--port PATH", "115200 baud", "--fast", "11,520 bytes/s", "--frames N",
+        "--once", "chart", "motion", "sizes", "clamped", "short", "sent as 0x00", "PNG or PPM", "scaled down to fit"})
     EXPECT_NE(run.out.find(text), std::string::npos) << "help lacks: " << text;
 }
 
@@ -122,9 +124,10 @@ TEST(SimCommandLine, AnUnusablePictureOrPortExitsOneNamingIt) {
     std::vector<std::string> args;
     std::string message;
   };
-  for (const Case& c : {Case{{"/no/such/picture.png"}, "morqa-sim: /no/such/picture.png: No such file or directory\n"},
-                        Case{{"--port", "/dev/null", "--once"}, "morqa-sim: /dev/null: not a serial port (not a terminal device)\n"},
-                        Case{{"--port", "/no/such/tty"}, "morqa-sim: /no/such/tty: No such file or directory\n"}}) {
+  for (const Case& c :
+       {Case{{"/no/such/picture.png"}, "morqa-sim: /no/such/picture.png: No such file or directory\n"},
+        Case{{"--port", "/dev/null", "--once"}, "morqa-sim: /dev/null: not a serial port (not a terminal device)\n"},
+        Case{{"--port", "/no/such/tty"}, "morqa-sim: /no/such/tty: No such file or directory\n"}}) {
     const SimRun run = runSim(c.args, 30s);
     EXPECT_EQ(run.status, 1) << c.message;
     EXPECT_EQ(run.err, c.message);

@@ -53,9 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
                "",
                "morqa-capture: --port takes a key number from 1 to 8 or a device path, not '12' (see morqa-capture "
                "--help)\n"},
-        Answer{"ZoomZero", {"--zoom", "0"}, 2, "",
+        Answer{"ZoomZero",
+               {"--zoom", "0"},
+               2,
+               "",
                "morqa-capture: --zoom takes a whole number from 1 to 6, not '0' (see morqa-capture --help)\n"},
-        Answer{"ZoomSeven", {"--zoom=7"}, 2, "",
+        Answer{"ZoomSeven",
+               {"--zoom=7"},
+               2,
+               "",
                "morqa-capture: --zoom takes a whole number from 1 to 6, not '7' (see morqa-capture --help)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -56,8 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"LastPortWins", {"--port=1", "--port", "2"}, with([](ViewerOptions& o) { o.port = "COM2"; })},
         GoodCase{"ZoomSmallest", {"--zoom", "1"}, {}},
         GoodCase{"ZoomLargest", {"--zoom=6"}, with([](ViewerOptions& o) { o.zoom = 6; })},
-        GoodCase{"NoReconnect", {"--no-reconnect", "--zoom", "3"},
-                 with([](ViewerOptions& o) { o.noReconnect = true, o.zoom = 3; })},
+        GoodCase{"NoReconnect", {"--no-reconnect", "--zoom", "3"}, with([](ViewerOptions& o) {
+                   o.noReconnect = true, o.zoom = 3;
+                 })},
         GoodCase{"CaptureDir", {"--capture-dir", "shots"}, with([](ViewerOptions& o) { o.captureDir = "shots"; })},
         GoodCase{"RecordForced", {"--record=a b.gif", "--force"}, with([](ViewerOptions& o) {
                    o.recordPath = "a b.gif", o.force = true;

@@ -23,7 +23,8 @@ TEST(PixelLayoutTest, OtherLayoutsGetEveryColourMovedToTheirChannels) {
   struct Layout {
     Uint32 red, green, blue, alpha;
   };
-  for (const Layout layout : {Layout{0x0000FF, 0x00FF00, 0xFF0000, 0}, Layout{0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}}) {
+  for (const Layout layout :
+       {Layout{0x0000FF, 0x00FF00, 0xFF0000, 0}, Layout{0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}}) {
     const Surface surface = surfaceWithMasks(layout.red, layout.green, layout.blue, layout.alpha);
     ASSERT_TRUE(surface) << SDL_GetError();
     const PaletteWords mapped = paletteForLayout(*surface->format);

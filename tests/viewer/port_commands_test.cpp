@@ -36,8 +36,8 @@ TEST_F(PortCommandsTest, KeyOneShowsTheDeviceScreenFrameByFrame) {
 
 // A line speed as a number of baud, so that a failure reads as the speed it is; -1 for the rest.
 long baudOf(speed_t code) {
-  constexpr std::pair<speed_t, long> known[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},
-                                                {B9600, 9600},   {B19200, 19200}, {B38400, 38400},
+  constexpr std::pair<speed_t, long> known[] = {{B1200, 1200},   {B2400, 2400},     {B4800, 4800},
+                                                {B9600, 9600},   {B19200, 19200},   {B38400, 38400},
                                                 {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
   for (const auto& [knownCode, baud] : known)
     if (knownCode == code) return baud;
@@ -163,11 +163,11 @@ TEST_P(AbsentPortTest, LeavesTheCaptionAndSaysWhyOnOneLine) {
   std::filesystem::remove(c.device);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ports, AbsentPortTest,
-    ::testing::Values(AbsentPortCase{"NoSuchDevice", 5, noDevice(5), "No such file or directory"},
-                      AbsentPortCase{"PlainFile", 6, "/tmp/morqa-test-not-a-port", "not a serial port"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ports, AbsentPortTest,
+                         ::testing::Values(AbsentPortCase{"NoSuchDevice", 5, noDevice(5), "No such file or directory"},
+                                           AbsentPortCase{"PlainFile", 6, "/tmp/morqa-test-not-a-port",
+                                                          "not a serial port"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortCommandsTest, SwitchingPortsFeedsTheWindowFromTheNewDeviceOnly) {
   PtyDevice first, second;
@@ -228,9 +228,12 @@ TEST_F(PortCommandsTest, EscapeWhileStreamingEndsTheProgramAtOnce) {
     startViewer({{1, device}});
     press("1");
     expectCaption(connected);
-    const auto streaming = waitForScreenshot(window, [](const Screenshot& s) {
-      return std::any_of(s.pixels.begin(), s.pixels.end(), [](std::uint32_t pixel) { return pixel != 0; });
-    }, 10s);
+    const auto streaming = waitForScreenshot(
+        window,
+        [](const Screenshot& s) {
+          return std::any_of(s.pixels.begin(), s.pixels.end(), [](std::uint32_t pixel) { return pixel != 0; });
+        },
+        10s);
     ASSERT_TRUE(streaming) << "no frame arrived";
     std::this_thread::sleep_for(std::chrono::milliseconds(37 * round));
 

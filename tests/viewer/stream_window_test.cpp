@@ -22,7 +22,8 @@ class StreamedWindowTest : public WindowTest {
   }
 
   void expectWindowShowsTheFrames() {
-    const auto shot = waitForScreenshot(window, [&](const Screenshot& s) { return differences(s, expected.pixels).empty(); }, 5s);
+    const auto shot = waitForScreenshot(
+        window, [&](const Screenshot& s) { return differences(s, expected.pixels).empty(); }, 5s);
     EXPECT_EQ(differences(shot, expected.pixels), "");
   }
 

@@ -34,7 +34,8 @@ TEST_F(ViewerWindowTest, CloseRequestEndsTheProgram) {
 }
 
 TEST_F(ViewerWindowTest, KeysWithoutACommandChangeNothing) {
-  for (const char* key : {"KP_1", "KP_2", "KP_3", "KP_4", "KP_5", "KP_6", "KP_7", "KP_8", "KP_End", "0", "9", "x", "F1"})
+  for (const char* key :
+       {"KP_1", "KP_2", "KP_3", "KP_4", "KP_5", "KP_6", "KP_7", "KP_8", "KP_End", "0", "9", "x", "F1"})
     sendKey(window, "key", key);
   expectStillRunning();
   EXPECT_EQ(windowCaption(window), "Selected Com Port (1-8)");

@@ -22,7 +22,8 @@ inline std::vector<std::string> portEnvironment(const std::map<int, std::string>
   std::vector<std::string> environment;
   for (int key = 1; key <= 8; ++key) {
     const auto chosen = devices.find(key);
-    environment.push_back("MORQA_COM" + std::to_string(key) + "=" + (chosen != devices.end() ? chosen->second : noDevice(key)));
+    environment.push_back("MORQA_COM" + std::to_string(key) + "=" +
+                          (chosen != devices.end() ? chosen->second : noDevice(key)));
   }
   return environment;
 }
@@ -30,7 +31,8 @@ inline std::vector<std::string> portEnvironment(const std::map<int, std::string>
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (testDisplay().empty()) GTEST_SKIP() << "no X server for the window tests (run them through scripts/run-tests.sh)";
+    if (testDisplay().empty())
+      GTEST_SKIP() << "no X server for the window tests (run them through scripts/run-tests.sh)";
   }
 
   // Starts the program on the test display and waits for its window.

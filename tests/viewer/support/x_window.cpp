@@ -38,9 +38,11 @@ std::optional<Screenshot> screenshotFromPpm(const std::string& data) {
   const ImageResult read = parsePpm(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
   if (!read.image) return std::nullopt;
   const RgbImage& image = *read.image;
-  Screenshot shot{image.width, image.height, std::vector<std::uint32_t>(static_cast<std::size_t>(image.width) * image.height)};
+  Screenshot shot{image.width, image.height,
+                  std::vector<std::uint32_t>(static_cast<std::size_t>(image.width) * image.height)};
   for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x) shot.pixels[static_cast<std::size_t>(y) * image.width + x] = image.pixel(x, y);
+    for (int x = 0; x < image.width; ++x)
+      shot.pixels[static_cast<std::size_t>(y) * image.width + x] = image.pixel(x, y);
   return shot;
 }
 
@@ -54,7 +56,8 @@ std::string testDisplay() {
 std::optional<XWindowId> waitForWindowOf(pid_t pid, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   do {
-    const CommandResult found = runCommand("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+    const CommandResult found =
+        runCommand("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
     if (found.status == 0 && !trimmed(found.output).empty()) return std::stoul(trimmed(found.output));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   } while (std::chrono::steady_clock::now() < deadline);
