@@ -2,6 +2,7 @@
 // into a folder of this machine (Wine's drive Z: is the root), and read back here by Pillow.
 #include <signal.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "picture_files.h"
@@ -26,6 +27,17 @@ std::vector<std::string> windowsLinesOf(const std::string& text) {
   for (auto& line : lines)
     if (!line.empty() && line.back() == '\r') line.pop_back();
   return lines;
+}
+
+// Takes the connection's statistics line out of `lines`: printed by the main thread when the
+// connection ends, it may come before or after the writers' lines. Empty when there is not exactly one.
+std::string takeStatistics(std::vector<std::string>& lines) {
+  const auto isStatistics = [](const std::string& line) { return line.rfind("COM1: ", 0) == 0; };
+  if (std::count_if(lines.begin(), lines.end(), isStatistics) != 1) return "";
+  const auto found = std::find_if(lines.begin(), lines.end(), isStatistics);
+  std::string statistics = *found;
+  lines.erase(found);
+  return statistics;
 }
 
 std::string differencesFrom(const DecodedFrame& frame, const std::vector<std::uint32_t>& expected) {
@@ -169,7 +181,8 @@ TEST_F(WineCaptureTest, HeadlessCaptureWritesEveryFrameAsAPngWithNoDisplayAndEnd
   EXPECT_EQ(*status, 0) << headless.standardError();
   EXPECT_EQ(headless.standardError(), "");
 
-  const auto lines = windowsLinesOf(headless.standardOutput());
+  auto lines = windowsLinesOf(headless.standardOutput());
+  EXPECT_EQ(takeStatistics(lines).rfind("COM1: 2 frames, 0 not whole, 159 bytes in ", 0), 0u);
   ASSERT_EQ(lines.size(), 2u) << headless.standardOutput();
   EXPECT_EQ(namesIn(shots).size(), 2u) << "a temporary file was left behind";
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -195,7 +208,9 @@ TEST_F(WineCaptureTest, HeadlessRecordingInterruptedByControlCEndsWholeWithItsSt
   ASSERT_TRUE(status.has_value()) << "still running after Ctrl+C";
   EXPECT_EQ(*status, 128 + SIGINT) << headless.standardError();
   EXPECT_EQ(headless.standardError(), "morqa-capture: stopped after 1 of 3 frames\r\n");
-  EXPECT_EQ(windowsLinesOf(headless.standardOutput()),
+  auto lines = windowsLinesOf(headless.standardOutput());
+  EXPECT_EQ(takeStatistics(lines).rfind("COM1: 1 frame, 0 not whole, 133 bytes in ", 0), 0u);
+  EXPECT_EQ(lines,
             (std::vector<std::string>{"Recording to " + underWine(file), "Recorded 1 frames to " + underWine(file)}));
   const auto frames = decoded(file);
   ASSERT_EQ(frames.size(), 1u);
