@@ -98,12 +98,6 @@ bool PendingFile::create(const std::string& folder, std::string& error) {
   return true;
 }
 
-bool PendingFile::write(const void* data, std::size_t size, std::string& error) {
-  if (writeAt(fd, 0, data, size, error)) return true;
-  error = temporaryPath + ": " + error;
-  return false;
-}
-
 bool PendingFile::publish(const std::string& stem, const std::string& extension, std::string& chosen,
                           std::string& error) {
   if (fsync(fd) != 0 || close(fd) != 0) {

@@ -1,5 +1,17 @@
 #include "viewer/capture_queue.h"
 
+#include <cstring>
+
+void fillWithWholePicture(CaptureItem& item, CaptureItem::Kind kind, const CodePicture& picture,
+                          CaptureClock::time_point when) {
+  item.kind = kind;
+  item.width = canvasWidth;
+  item.height = canvasHeight;
+  item.arrival = when;
+  item.wallTime = std::chrono::system_clock::now();
+  std::memcpy(item.codes, picture.codes, sizeof picture.codes);
+}
+
 CaptureQueue::CaptureQueue(std::size_t capacity, Writer writer, void* context)
     : capacity(capacity), writer(writer), context(context) {}
 

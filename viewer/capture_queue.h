@@ -26,6 +26,10 @@ struct CaptureItem {
   std::uint8_t codes[canvasWidth * canvasHeight];  // width x height of them
 };
 
+// Fills `item` with the window's whole picture as it stood at `when`.
+void fillWithWholePicture(CaptureItem& item, CaptureItem::Kind kind, const CodePicture& picture,
+                          CaptureClock::time_point when);
+
 class CaptureQueue {
  public:
   using Writer = void (*)(void* context, const CaptureItem& item);

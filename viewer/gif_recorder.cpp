@@ -41,12 +41,7 @@ void GifRecorder::open(const CodePicture& picture, CaptureClock::time_point when
     std::fprintf(stderr, "Not recording: the last recording is still being written\n");
     return;
   }
-  item->kind = CaptureItem::Kind::Start;
-  item->width = canvasWidth;
-  item->height = canvasHeight;
-  item->arrival = when;
-  item->wallTime = std::chrono::system_clock::now();
-  std::memcpy(item->codes, picture.codes, sizeof picture.codes);
+  fillWithWholePicture(*item, CaptureItem::Kind::Start, picture, when);
   queue.commit();
   recording = true;
   wholePictureNext = false;

@@ -1,7 +1,6 @@
 #include "viewer/screenshot_taker.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "viewer/capture_file.h"
 #include "viewer/local_time.h"
@@ -31,12 +30,7 @@ void ScreenshotTaker::queuePicture(const CodePicture& picture, CaptureClock::tim
     failure.store(true, std::memory_order_release);
     return;
   }
-  item->kind = CaptureItem::Kind::Frame;
-  item->width = canvasWidth;
-  item->height = canvasHeight;
-  item->arrival = when;
-  item->wallTime = std::chrono::system_clock::now();
-  std::memcpy(item->codes, picture.codes, sizeof picture.codes);
+  fillWithWholePicture(*item, CaptureItem::Kind::Frame, picture, when);
   queue.commit();
 }
 

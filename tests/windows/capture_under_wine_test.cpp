@@ -95,7 +95,7 @@ class WineCaptureTest : public WineViewerTest {
   }
 
   PtyDevice device;
-  WinePort port{1, device.path()};
+  WinePort port{1, device.terminalPath()};
   ScratchFolder folder;
   ScreenModel model;
   std::vector<std::vector<std::uint32_t>> pictures;

@@ -105,7 +105,7 @@ class WinePortTest : public WineViewerTest {
   }
 
   PtyDevice device;
-  WinePort port{1, device.path()};
+  WinePort port{1, device.terminalPath()};
   ExpectedWindow expected;
 };
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -26,10 +27,21 @@ PtyDevice::PtyDevice() {
   close(slave);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   fcntl(master, F_SETFD, FD_CLOEXEC);
-  slavePath = name;
+  // The viewer is given a name of this device's own: a viewer left waiting for it after the
+  // cable is out watches that name, never /dev/pts, where the next terminal made by another test
+  // may take the same number.
+  char folder[] = "/tmp/morqa-pty-XXXXXX";
+  if (!mkdtemp(folder)) throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+  terminal = name;
+  linkFolder = folder;
+  slavePath = linkFolder + "/device";
+  if (symlink(name, slavePath.c_str()) != 0) throw std::runtime_error(std::string("symlink: ") + std::strerror(errno));
 }
 
-PtyDevice::~PtyDevice() { unplug(); }
+PtyDevice::~PtyDevice() {
+  unplug();
+  rmdir(linkFolder.c_str());
+}
 
 bool PtyDevice::send(const std::vector<std::uint8_t>& bytes, std::chrono::milliseconds patience) {
   return bytes.empty() || (master >= 0 && writeAll(master, bytes.data(), bytes.size(), patience));
@@ -61,4 +73,5 @@ bool PtyDevice::setLine(const termios& settings) { return master >= 0 && tcsetat
 void PtyDevice::unplug() {
   if (master >= 0) close(master);
   master = -1;
+  unlink(slavePath.c_str());
 }

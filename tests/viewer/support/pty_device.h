@@ -1,6 +1,7 @@
 // A device for the viewer's tests: the master of a pseudo-terminal whose slave the viewer opens by
-// path (through MORQA_COM<n>). The test writes the device's screen stream to the master, watches
-// whether the viewer holds the slave open, and pulls the cable out by closing the master.
+// path (through MORQA_COM<n>), a name of its own that is gone once the cable is out. The test writes the device's
+// screen stream to the master, watches whether the viewer holds the slave open, and pulls the cable out by closing the
+// master.
 #pragma once
 
 #include <termios.h>
@@ -20,6 +21,8 @@ class PtyDevice {
 
   // The path the viewer opens.
   const std::string& path() const { return slavePath; }
+  // The terminal itself, for what must see a terminal and not a link (Wine's port check).
+  const std::string& terminalPath() const { return terminal; }
 
   // Writes everything, waiting at most `patience` whenever the line is full; false when it stays
   // full or the cable is out.
@@ -40,5 +43,7 @@ class PtyDevice {
   bool waitForHangUpState(bool hungUp, std::chrono::milliseconds limit);
 
   int master = -1;
+  std::string terminal;
+  std::string linkFolder;
   std::string slavePath;
 };
