@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/frame_bytes.h"
+#include "bench/median.h"
 #include "bench/process_stats.h"
 #include "bench/pseudo_terminal.h"
 #include "bench/table_row.h"
@@ -127,12 +128,6 @@ double idleWorkerShare() {
   link.stop();
   link.waitUntilFinished();
   return used / secondsOf(idleSpan);
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 }  // namespace

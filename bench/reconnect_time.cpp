@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/median.h"
 #include "bench/process_stats.h"
 #include "bench/pseudo_terminal.h"
 #include "bench/table_row.h"
@@ -81,11 +82,6 @@ class CaptionWatch {
   Display* display = nullptr;
   Window window;
 };
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 }  // namespace
 

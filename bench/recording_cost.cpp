@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/frame_bytes.h"
+#include "bench/median.h"
 #include "bench/pseudo_terminal.h"
 #include "bench/table_row.h"
 #include "link/serial_link.h"
@@ -82,12 +83,6 @@ Turn floodTurn(GifRecorder* recorder, const std::string& path) {
     link.waitUntilFinished();
   }
   return result;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 }  // namespace
