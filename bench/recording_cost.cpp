@@ -20,10 +20,10 @@
 #include "bench/median.h"
 #include "bench/pseudo_terminal.h"
 #include "bench/table_row.h"
+#include "capture/frame_fan_out.h"
+#include "capture/gif_recorder.h"
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"
-#include "viewer/frame_fan_out.h"
-#include "viewer/gif_recorder.h"
 #include "viewer/window_handoff_sink.h"
 
 namespace {

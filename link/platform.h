@@ -1,7 +1,7 @@
 // The operating-system services the serial link is written against: events, a wait for any of
 // them, an exclusive overlapped port, reads of whatever has arrived and one-byte writes with their
 // completion, the input-queue count and a thread. One implementation per system
-// (platform_linux.cpp, platform_win32.cpp); tests substitute a scripted one. Nothing here includes
+// (linux/platform.cpp, win32/platform.cpp); tests substitute a scripted one. Nothing here includes
 // a system header.
 #pragma once
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "viewer/frame_fan_out.h"
-#include "viewer/gif_recorder.h"
-#include "viewer/screenshot_taker.h"
+#include "capture/frame_fan_out.h"
+#include "capture/gif_recorder.h"
+#include "capture/screenshot_taker.h"
 
 namespace {
 

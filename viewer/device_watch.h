@@ -6,7 +6,7 @@
 // comes every 500 ms. A first sign comes when the watch starts, for a device that came back before
 // it did, but no sooner than 250 ms after the sign before it: a device that opens and fails at
 // once then costs one try every 250 ms instead of a spinning viewer.
-// device_watch_linux.cpp, device_watch_win32.cpp. Main thread only.
+// linux/device_watch.cpp, win32/device_watch.cpp. Main thread only.
 #pragma once
 
 #include <string>

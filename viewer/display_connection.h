@@ -1,6 +1,6 @@
 // The video driver's connection to the display: its descriptor, for sleeping until it has input,
-// and what happens when it breaks. X11 has both (display_connection_linux.cpp); on Windows the
-// window system is part of the system itself, with neither (display_connection_win32.cpp).
+// and what happens when it breaks. X11 has both (linux/display_connection.cpp); on Windows the
+// window system is part of the system itself, with neither (win32/display_connection.cpp).
 #pragma once
 
 // -1 when the driver in use has none (off-screen drivers).

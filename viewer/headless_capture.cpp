@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "capture/capture_file.h"
+#include "capture/frame_fan_out.h"
 #include "stream/screen_stream.h"
-#include "viewer/capture_file.h"
 #include "viewer/capture_session.h"
-#include "viewer/frame_fan_out.h"
 #include "viewer/main_thread_wakeup.h"
 #include "viewer/port_commands.h"
 #include "viewer/program_version.h"
@@ -52,6 +52,7 @@ int runHeadlessCapture(const ViewerOptions& options) {
     std::fprintf(stderr, "%s: cannot create the wake-up event: %s\n", programName, std::strerror(errno));
     return headlessFailed;
   }
+  setFanOutWaiterWakeUp(requestMainThreadWakeUp);
   std::string error;
   if (!options.pngDir.empty() && !makeFolder(options.pngDir, error)) {
     std::fprintf(stderr, "%s: %s\n", programName, error.c_str());

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "SDL.h"
-#include "viewer/capture_file.h"
+#include "capture/capture_file.h"
 #include "viewer/capture_session.h"
 #include "viewer/command_line.h"
 #include "viewer/headless_capture.h"

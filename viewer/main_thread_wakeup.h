@@ -1,8 +1,8 @@
 // The main thread sleeps until the display has input for SDL, a worker has handed something over,
 // or a safety time-out passes. A worker's request costs at most one signal until the main thread
 // has woken, and never blocks. One implementation per system: Linux watches an eventfd and the
-// X11 connection (main_thread_wakeup_linux.cpp), Windows an event and the thread's window
-// messages (main_thread_wakeup_win32.cpp).
+// X11 connection (linux/main_thread_wakeup.cpp), Windows an event and the thread's window
+// messages (win32/main_thread_wakeup.cpp).
 #pragma once
 
 // displayFd: the display connection's descriptor where the display is one (X11), or -1 when the

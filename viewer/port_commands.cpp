@@ -10,10 +10,10 @@
 #include <new>
 #include <string>
 
+#include "capture/frame_fan_out.h"
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"
 #include "viewer/device_watch.h"
-#include "viewer/frame_fan_out.h"
 #include "viewer/line_statistics.h"
 #include "viewer/window_handoff.h"
 

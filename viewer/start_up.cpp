@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "SDL.h"
+#include "capture/frame_fan_out.h"
 #include "stream/screen_stream.h"
 #include "viewer/captions.h"
 #include "viewer/display_connection.h"
 #include "viewer/environment_default.h"
-#include "viewer/frame_fan_out.h"
 #include "viewer/main_thread_wakeup.h"
 #include "viewer/pixel_layout.h"
 #include "viewer/stop_signals.h"
@@ -55,6 +55,7 @@ void startViewer(int zoom) {
 
   setCanvasPalette(paletteForLayout(*screenSurface->format));
   setCanvasSink(fanOutFrame);
+  setFanOutWaiterWakeUp(requestMainThreadWakeUp);
   attachSink(windowHandOffSink());
   if (!openMainThreadWakeUp(displayDescriptor()))
     failStartUp("Unable to start the viewer: cannot create its wake-up event: %s\n", std::strerror(errno));

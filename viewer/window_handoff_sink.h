@@ -2,6 +2,6 @@
 // main thread, which shows the newest.
 #pragma once
 
-#include "viewer/frame_sink.h"
+#include "capture/frame_sink.h"
 
 FrameSink& windowHandOffSink();

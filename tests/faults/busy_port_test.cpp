@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "link/linux/system_failure.h"
 #include "link/serial_link.h"
-#include "link/system_failure_linux.h"
 #include "tests/link/device_side.h"
 
 namespace {

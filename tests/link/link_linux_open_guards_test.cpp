@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "link/line_settings.h"
-#include "link/termios_settings_linux.h"
+#include "link/linux/termios_settings.h"
 #include "tests/link/device_side.h"
 #include "tests/link/link_recorder.h"
 

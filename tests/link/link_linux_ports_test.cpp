@@ -10,7 +10,7 @@
 #include <iterator>
 #include <optional>
 
-#include "link/port_names_linux.h"
+#include "link/linux/port_names.h"
 #include "tests/link/device_side.h"
 #include "tests/link/link_recorder.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "link/system_failure_linux.h"
+#include "link/linux/system_failure.h"
 #include "tests/link/device_side.h"
 #include "tests/link/link_recorder.h"
 

@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-#include "link/serial_comm_ports.h"
+#include "link/win32/serial_comm_ports.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The capture's file calls on the system the suite is built for (under Wine for Windows), in a
 // scratch folder: names already taken by files the program did not write are never reused.
-#include "viewer/capture_file.h"
+#include "capture/capture_file.h"
 
 #include <gtest/gtest.h>
 

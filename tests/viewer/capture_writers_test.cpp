@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "capture/capture_file.h"
+#include "capture/gif_recorder.h"
 #include "picture_files.h"
 #include "screen_model.h"
-#include "viewer/capture_file.h"
-#include "viewer/gif_recorder.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <mutex>
 #include <new>
 
-#include "link/port_names_linux.h"
+#include "link/linux/port_names.h"
+#include "link/linux/system_failure.h"
+#include "link/linux/termios_settings.h"
 #include "link/port_types.h"
-#include "link/system_failure_linux.h"
-#include "link/termios_settings_linux.h"
 
 namespace linkos {
 namespace {

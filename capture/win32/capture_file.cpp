@@ -1,4 +1,4 @@
-#include "viewer/capture_file.h"
+#include "capture/capture_file.h"
 
 #include <windows.h>
 #include <fcntl.h>

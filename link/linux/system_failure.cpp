@@ -1,4 +1,4 @@
-#include "link/system_failure_linux.h"
+#include "link/linux/system_failure.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,12 +1,12 @@
-#include "viewer/gif_recorder.h"
+#include "capture/gif_recorder.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
-#include "viewer/capture_file.h"
-#include "viewer/local_time.h"
+#include "capture/capture_file.h"
+#include "capture/local_time.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "viewer/frame_sink.h"
+#include "capture/frame_sink.h"
 
 // Decoding thread: the canvas sink.
 void fanOutFrame(const FrameCanvas& canvas);
@@ -34,3 +34,7 @@ void setFrameLimit(std::uint64_t limit);
 // Frames pushed so far, and connections closed so far.
 std::uint64_t framesFannedOut();
 std::uint64_t connectionsClosed();
+
+// Called, from the thread that fans out, after each frame and each closed connection, so that
+// whoever waits on the counts above (the viewer's main thread) wakes. Set once at start-up.
+void setFanOutWaiterWakeUp(void (*wake)());

@@ -1,4 +1,4 @@
-#include "link/termios_settings_linux.h"
+#include "link/linux/termios_settings.h"
 
 #include <sys/ioctl.h>
 #include <termios.h>

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "viewer/capture_file.h"
+#include "capture/capture_file.h"
 
 namespace {
 

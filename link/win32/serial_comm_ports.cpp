@@ -1,4 +1,4 @@
-#include "link/serial_comm_ports.h"
+#include "link/win32/serial_comm_ports.h"
 
 #include <algorithm>
 #include <cctype>

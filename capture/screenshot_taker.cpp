@@ -1,10 +1,10 @@
-#include "viewer/screenshot_taker.h"
+#include "capture/screenshot_taker.h"
 
 #include <cstdio>
 
-#include "viewer/capture_file.h"
-#include "viewer/local_time.h"
-#include "viewer/png_picture.h"
+#include "capture/capture_file.h"
+#include "capture/local_time.h"
+#include "capture/png_picture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "viewer/png_picture.h"
+#include "capture/png_picture.h"
 
 #include <png.h>
 

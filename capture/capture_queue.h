@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "viewer/frame_sink.h"
+#include "capture/frame_sink.h"
 
 struct CaptureItem {
   enum class Kind : std::uint8_t { Start, Frame, Stop };

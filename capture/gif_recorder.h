@@ -1,5 +1,5 @@
 // The recorder: a frame sink that turns each recording (from open to close) into one animated GIF
-// (viewer/gif_recording_file.h), written on a thread of its own. The first image is the whole
+// (capture/gif_recording_file.h), written on a thread of its own. The first image is the whole
 // picture the sink was opened with; each frame after it becomes an image of the frame's own
 // rectangle, shown for as long as the next frame took to arrive (GIF counts hundredths of a
 // second, so a quicker frame still gets its own image with no delay of its own). When the writer
@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "viewer/capture_queue.h"
-#include "viewer/frame_sink.h"
-#include "viewer/gif_recording_file.h"
+#include "capture/capture_queue.h"
+#include "capture/frame_sink.h"
+#include "capture/gif_recording_file.h"
 
 class GifRecorder : public FrameSink {
  public:

@@ -1,4 +1,4 @@
-#include "viewer/frame_fan_out.h"
+#include "capture/frame_fan_out.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "stream/screen_stream.h"
-#include "viewer/main_thread_wakeup.h"
 
 namespace {
 
@@ -25,6 +24,11 @@ bool awaitingFirstFrame = false;
 std::uint64_t frameLimit = 0;
 std::atomic<std::uint64_t> frameCount{0};
 std::atomic<std::uint64_t> closedCount{0};
+std::atomic<void (*)()> wakeWaiter{nullptr};
+
+void wakeWhoeverWaits() {
+  if (auto wake = wakeWaiter.load(std::memory_order_acquire)) wake();
+}
 
 void drawIntoPicture(const FrameStore& store) {
   const std::uint8_t* source = store.cells;
@@ -58,7 +62,7 @@ void fanOutFrame(const FrameCanvas& canvas) {
     if (open.sink != justOpened) open.sink->push(frame);
   frameCount.fetch_add(1, std::memory_order_release);
   // Whoever waits for a number of frames (the headless capture) is woken for each.
-  requestMainThreadWakeUp();
+  wakeWhoeverWaits();
 }
 
 void noteConnectionOpened() {
@@ -75,7 +79,7 @@ void noteConnectionClosed() {
     awaitingFirstFrame = false;
   }
   closedCount.fetch_add(1, std::memory_order_release);
-  requestMainThreadWakeUp();
+  wakeWhoeverWaits();
 }
 
 void attachSink(FrameSink& sink) {
@@ -124,3 +128,5 @@ void setFrameLimit(std::uint64_t limit) {
 std::uint64_t framesFannedOut() { return frameCount.load(std::memory_order_acquire); }
 
 std::uint64_t connectionsClosed() { return closedCount.load(std::memory_order_acquire); }
+
+void setFanOutWaiterWakeUp(void (*wake)()) { wakeWaiter.store(wake, std::memory_order_release); }

@@ -1,12 +1,12 @@
-#include "viewer/gif_recording_file.h"
+#include "capture/gif_recording_file.h"
 
 #include <gif_lib.h>
 
 #include <algorithm>
 
+#include "capture/capture_file.h"
 #include "stream/frame_canvas.h"
 #include "stream/palette.h"
-#include "viewer/capture_file.h"
 
 namespace {
 

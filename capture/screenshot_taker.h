@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "viewer/capture_queue.h"
-#include "viewer/frame_sink.h"
+#include "capture/capture_queue.h"
+#include "capture/frame_sink.h"
 
 class ScreenshotTaker : public FrameSink {
  public:

@@ -1,4 +1,4 @@
-// Consumers of finished frames. The fan-out (viewer/frame_fan_out.h) gives every frame the decoder
+// Consumers of finished frames. The fan-out (capture/frame_fan_out.h) gives every frame the decoder
 // finishes to each open sink, on the decoding thread: the window's hand-off, the recorder and the
 // screenshot taker are sinks, and a new consumer is one more class. A sink is opened with the
 // picture the window holds at that moment, pushed every frame after that, and closed. All three

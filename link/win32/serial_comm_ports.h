@@ -1,7 +1,7 @@
 // How Windows' own list of serial ports becomes the start-up listing. The system keeps it in the
 // registry key HARDWARE\DEVICEMAP\SERIALCOMM: one value per port present, named after the kernel
 // device ("\Device\Serial0", "\Device\VCP0" for a USB adapter) with the port's COM name as its
-// data. port_choices_win32.cpp reads the key; this turns its values into the keys' choices.
+// data. win32/port_choices.cpp reads the key; this turns its values into the keys' choices.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "viewer/capture_queue.h"
+#include "capture/capture_queue.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "link/serial_comm_ports.h"
+#include "link/win32/serial_comm_ports.h"
 
 std::vector<PortChoice> listPortChoices() {
   std::vector<SerialCommValue> values;

@@ -1,4 +1,4 @@
-#include "link/port_names_linux.h"
+#include "link/linux/port_names.h"
 
 #include <algorithm>
 #include <cstdlib>
