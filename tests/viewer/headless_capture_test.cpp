@@ -81,7 +81,7 @@ class HeadlessCapture : public ::testing::Test {
   }
 
   PtyDevice device;
-  ScratchFolder folder;
+  TempDir folder;
   ScreenModel model;
   std::vector<std::vector<std::uint32_t>> pictures;  // after each frame sent
   std::unique_ptr<ChildProcess> program;
@@ -215,7 +215,7 @@ TEST_F(HeadlessCapture, KilledWhileFramesPourInReadsAsAWholePrefixOfThem) {
   for (const int afterFrames : {2, 5, 9, 14}) {
     SCOPED_TRACE("killed after " + std::to_string(afterFrames) + " frames in the file");
     PtyDevice line;
-    ScratchFolder scratch;
+    TempDir scratch;
     const std::string file = scratch / "flood.gif";
     ChildProcess recorder(MORQA_CAPTURE_PATH, noDisplay, {"--no-window", "--port", line.path(), "--record", file});
     ASSERT_TRUE(line.waitUntilOpened(20s));

@@ -26,7 +26,7 @@ std::int32_t int32At(const std::string& bytes, std::size_t at) {
 }  // namespace
 
 std::optional<std::vector<DecodedFrame>> decodePictures(const std::string& path, std::string& error) {
-  const ScratchFolder scratch;
+  const TempDir scratch;
   const std::string out = scratch / "frames";
   ChildProcess decoder("/usr/bin/python3", {}, {MORQA_DECODE_PICTURES_PATH, path, out});
   const auto status = decoder.waitForExit(std::chrono::seconds(60));
@@ -63,17 +63,6 @@ std::size_t waitForDecodedFrames(const std::string& path, std::size_t frames, in
     if (seen >= frames || std::chrono::steady_clock::now() >= deadline) return seen;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-}
-
-ScratchFolder::ScratchFolder() {
-  std::string pattern = "/tmp/morqa-capture-test-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  folder = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
 }
 
 std::vector<std::string> namesIn(const std::string& folder) {
