@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "capture/capture_file.h"
-#include "capture/gif_recorder.h"
+#include "capture/recorder.h"
 #include "picture_files.h"
 #include "screen_model.h"
 
@@ -20,7 +20,8 @@ std::string contentsOf(const std::string& path) {
 bool publish(const std::string& folder, const std::string& text, std::string& chosen, std::string& error) {
   PendingFile file;
   return file.create(folder, error) && file.write(text.data(), text.size(), error) &&
-         file.publish(pathIn(folder, "morqa-20260101-120000-000"), ".png", chosen, error);
+         file.publishUnderFreeName(pathIn(folder, "morqa-20260101-120000-000"), ".png", chosen, error) &&
+         file.close(error);
 }
 
 TEST(PublishedFile, TakesTheFirstFreeNameAndNeverReplacesOne) {
@@ -47,23 +48,9 @@ TEST(PublishedFile, AnUnwritableFolderIsOneReasonAndLeavesNothing) {
   EXPECT_EQ(error, "/nonexistent/shots: No such file or directory");
 }
 
-TEST(NewFile, ExistingFileIsRefusedUnlessReplacing) {
-  const ScratchFolder folder;
-  const std::string path = folder / "taken.gif";
-  std::ofstream(path) << "keep me";
-  std::string error;
-  EXPECT_EQ(createFile(path, false, error), -1);
-  EXPECT_EQ(error, path + ": File exists");
-  EXPECT_EQ(contentsOf(path), "keep me");
-  const int fd = createFile(path, true, error);
-  ASSERT_GE(fd, 0) << error;
-  EXPECT_TRUE(closeFile(fd, error));
-  EXPECT_EQ(contentsOf(path), "");
-}
-
 // Frames pushed far faster than a GIF can be written: the pushes never wait, the drops are said
 // once and counted, and the file still shows only pictures the window showed, in their order.
-TEST(GifRecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
+TEST(RecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
   const ScratchFolder folder;
   const std::string path = folder / "fast.gif";
   static FrameCanvas unusedCanvas;
@@ -92,8 +79,9 @@ TEST(GifRecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   {
-    GifRecorder recorder(path, false, "");
-    auto now = CaptureClock::now();
+    Recorder recorder(path, false, "");
+    // Far from now, so that the recorder's own clock never ends a tick these frames fall in.
+    auto now = CaptureClock::now() + std::chrono::hours(1);
     recorder.open(picture, now);
     for (unsigned i = 0; i < frames; ++i) {
       // Bursts, with the writer let through between them: the first frame after the drops of a

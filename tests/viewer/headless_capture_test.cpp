@@ -136,7 +136,7 @@ TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWr
   expectFramesAre(decoded(*png), 1);
   lines.erase(png);
   EXPECT_EQ(lines, (std::vector<std::string>{"Recording to " + folder / "run.gif",
-                                             "Recorded 1 frames to " + folder / "run.gif"}));
+                                             "Recorded 1 frame to " + folder / "run.gif"}));
   expectFramesAre(decoded(folder / "run.gif"), 1);
   // The connection's statistics line, once, with its one frame.
   const std::vector<std::string> all = linesOf(program->standardOutput());
@@ -192,8 +192,11 @@ TEST_P(KilledRecording, ReadsAsTheWholeFramesBeforeTheKill) {
   const KillPoint& point = GetParam();
   const std::string file = folder / "killed.gif";
   start({"--record", file});
-  for (std::size_t i = 0; i < point.wholeFrames; ++i)
+  // A few ticks apart: each frame an image of its own.
+  for (std::size_t i = 0; i < point.wholeFrames; ++i) {
+    if (i != 0) std::this_thread::sleep_for(60ms);
     send({160, 120, patternCodes(160 * 120, static_cast<unsigned>(i))});
+  }
   ASSERT_EQ(waitForDecodedFrames(file, point.wholeFrames, 20000), point.wholeFrames);
   if (point.partOfTheNext) {
     const auto bytes = wireFrame(160, 120, patternCodes(160 * 120, 99));
@@ -229,9 +232,12 @@ TEST_F(HeadlessCapture, KilledWhileFramesPourInReadsAsAWholePrefixOfThem) {
       flood.feed(width, height, frames.back().codes);
       shown.push_back(flood.pixels);
     }
+    // About a tick apart, so that most frames are images of their own and some merge.
     std::thread device([&] {
-      for (const SentFrame& frame : frames)
+      for (const SentFrame& frame : frames) {
         if (stop.load() || !line.send(wireFrame(frame.width, frame.height, frame.codes), 2s)) return;
+        std::this_thread::sleep_for(25ms);
+      }
     });
     ASSERT_GE(waitForDecodedFrames(file, static_cast<std::size_t>(afterFrames), 20000),
               static_cast<std::size_t>(afterFrames));
@@ -242,8 +248,13 @@ TEST_F(HeadlessCapture, KilledWhileFramesPourInReadsAsAWholePrefixOfThem) {
     device.join();
     const auto read = decoded(file);
     ASSERT_GE(read.size(), static_cast<std::size_t>(afterFrames));
-    ASSERT_LE(read.size(), shown.size());
-    for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(differencesFrom(read[i], shown[i]), "") << "frame " << i;
+    // Each image is a picture the window showed, in their order (frames of one tick merge).
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      while (next < shown.size() && !differencesFrom(read[i], shown[next]).empty()) ++next;
+      ASSERT_LT(next, shown.size()) << "image " << i << " is no picture the window showed, in order";
+      ++next;
+    }
   }
 }
 
