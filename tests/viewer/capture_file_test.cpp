@@ -88,11 +88,13 @@ TEST_F(CaptureFileTest, ANameIsTakenOnlyWhereFreeOrByReplacingAndTheFileGoesOnBe
   const std::string taken = at("run.gif");
   writeFile(taken, "keep me");
   std::string error;
-  PendingFile refused;
-  ASSERT_TRUE(refused.create(folder, error)) << error;
-  EXPECT_FALSE(refused.publishAs(taken, error));
-  EXPECT_EQ(error, taken + ": already exists");
-  EXPECT_EQ(contentsOf(taken), "keep me");
+  {
+    PendingFile refused;
+    ASSERT_TRUE(refused.create(folder, error)) << error;
+    EXPECT_FALSE(refused.publishAs(taken, error));
+    EXPECT_EQ(error, taken + ": already exists");
+    EXPECT_EQ(contentsOf(taken), "keep me");
+  }
 
   PendingFile file;
   ASSERT_TRUE(file.create(folder, error)) << error;

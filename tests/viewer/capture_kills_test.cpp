@@ -23,9 +23,18 @@ const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_V
 // ticks apart until it is gone. What it was killed by, or -1 when it outlived the frames.
 int runKilledAt(const std::string& call, int nth, const std::vector<std::string>& args) {
   PtyDevice device;
-  std::vector<std::string> traced = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
-                                     "-e", "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(nth),
-                                     MORQA_CAPTURE_PATH, "--no-window", "--port", device.path()};
+  std::vector<std::string> traced = {"-f",
+                                     "-qq",
+                                     "-o",
+                                     "/dev/null",
+                                     "-e",
+                                     "trace=" + call,
+                                     "-e",
+                                     "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(nth),
+                                     MORQA_CAPTURE_PATH,
+                                     "--no-window",
+                                     "--port",
+                                     device.path()};
   traced.insert(traced.end(), args.begin(), args.end());
   ChildProcess program("/usr/bin/strace", noDisplay, traced);
   EXPECT_TRUE(device.waitUntilOpened(20s)) << program.standardError();

@@ -74,8 +74,8 @@ TEST_P(RecordName, OnlyANameOfAFormatIsTaken) {
     EXPECT_TRUE(isGifWithImages(path));
   } else {
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.errors, "morqa-capture: " + path +
-                              ": not a name for a recording; recordings are written as .gif files\n");
+    EXPECT_EQ(run.errors,
+              "morqa-capture: " + path + ": not a name for a recording; recordings are written as .gif files\n");
     EXPECT_FALSE(run.portTouched);
     EXPECT_TRUE(namesIn(folder.path()).empty()) << "a file was made";
   }
@@ -164,7 +164,8 @@ TEST(CaptureFolders, AreCheckedAtStartUpAndMadeWhenMissing) {
   const std::vector<Case> cases = {
       {{"--record", folder / "missing/run.gif"}, "--record " + folder / "missing: No such file or directory"},
       {{"--png-dir", file}, "--png-dir " + file + ": not a folder"},
-      {{"--capture-dir", folder / "missing/shots"}, "--capture-dir " + folder / "missing/shots: No such file or directory"},
+      {{"--capture-dir", folder / "missing/shots"},
+       "--capture-dir " + folder / "missing/shots: No such file or directory"},
       {{"--capture-dir", folder / "shots"}, ""},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // look at the files they leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -149,7 +150,7 @@ std::string quietly(const std::function<void()>& run) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   run();
-  const std::string errors = testing::internal::GetCapturedStderr();
+  std::string errors = testing::internal::GetCapturedStderr();
   testing::internal::GetCapturedStdout();
   return errors;
 }
@@ -234,8 +235,7 @@ TEST(RecordingSize, NoiseAtTheLineRateGrowsTheFileByLessThanThreeTimesWhatArrive
   const std::vector<std::uint8_t> bytes = noiseCodes(10 * 115200 / 10, 17);
   // noiseCodes never makes the end byte: put one in now and then, as noise has it.
   std::vector<std::uint8_t> line = bytes;
-  for (std::size_t i = 0; i < line.size(); ++i)
-    if (line[i] == 0x7F) line[i] = 0xFF;
+  std::replace(line.begin(), line.end(), std::uint8_t{0x7F}, std::uint8_t{0xFF});
   Recorder recorder(path, false, "");
   quietly([&] {
     LineRateFeed feed(recorder, farStart());
