@@ -67,8 +67,8 @@ constexpr const char* temporarySuffix = ".part";
 std::uint64_t ticksOf(const FILETIME& time) { return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime; }
 
 // A killed run leaves its temporary files, which Windows cannot make without a name. The first
-// file a run makes in a folder removes the ones there older than the run: never a newer one, which
-// a run still going may be writing.
+// file a run makes in a folder removes the ones there last written before the run started: never
+// a newer one, which a run still going may be writing.
 void removeEarlierRunsTemporaryFiles(const std::string& folder) {
   static std::mutex lock;
   static std::set<std::string> cleaned;
@@ -83,7 +83,7 @@ void removeEarlierRunsTemporaryFiles(const std::string& folder) {
       FindFirstFileW(wide(pathIn(folder, std::string(temporaryPrefix) + "*" + temporarySuffix)).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ticksOf(found.ftCreationTime) < ticksOf(created))
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ticksOf(found.ftLastWriteTime) < ticksOf(created))
       DeleteFileW((wide(folder.empty() ? "" : pathIn(folder, "")) + found.cFileName).c_str());
   } while (FindNextFileW(search, &found));
   FindClose(search);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,8 +45,10 @@ class CaptureFileTest : public ::testing::Test {
 // Linux writes a capture file with no name until it is whole; Windows under a temporary one.
 #ifdef _WIN32
 constexpr std::size_t namesWhileWriting = 1;
+constexpr bool removesEarlierRunsFiles = true;
 #else
 constexpr std::size_t namesWhileWriting = 0;
+constexpr bool removesEarlierRunsFiles = false;  // it never leaves any
 #endif
 
 TEST_F(CaptureFileTest, PublishingPassesOverFilesOthersWroteAndLeavesThemAsTheyWere) {
@@ -108,6 +111,22 @@ TEST_F(CaptureFileTest, ANameIsTakenOnlyWhereFreeOrByReplacingAndTheFileGoesOnBe
   EXPECT_EQ(entriesIn(folder), 1u);
   EXPECT_TRUE(fileExists(taken));
   EXPECT_FALSE(fileExists(at("run-2.gif")));
+}
+
+// Where a file cannot be made without a name, a killed run's temporary files are removed by the
+// next run that writes into the folder: only its own kind, and only those older than the run.
+TEST_F(CaptureFileTest, EarlierRunsTemporaryFilesGoAndOnlyThose) {
+  const std::string earlier = at(".morqa-4711-0.part"), running = at(".morqa-4712-0.part"), theirs = at("notes.part");
+  for (const std::string& path : {earlier, running, theirs}) writeFile(path, "x");
+  const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+  fs::last_write_time(earlier, longAgo);
+  fs::last_write_time(theirs, longAgo);
+  std::string error;
+  PendingFile file;
+  ASSERT_TRUE(file.create(folder, error)) << error;
+  EXPECT_EQ(fs::exists(earlier), !removesEarlierRunsFiles);
+  EXPECT_TRUE(fs::exists(running)) << "a file newer than this run was removed";
+  EXPECT_TRUE(fs::exists(theirs)) << "a file of another program was removed";
 }
 
 TEST_F(CaptureFileTest, FoldersAreMadeOnceAndNeverUnderAMissingParentOrOverAFile) {
