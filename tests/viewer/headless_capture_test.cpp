@@ -174,8 +174,10 @@ TEST_F(HeadlessCapture, RecordingHoldsExactlyTheWindowsPicturesWithTheirDelays) 
   expectFramesAre(frames, 4);
   for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
     const auto sent = std::chrono::duration_cast<std::chrono::milliseconds>(sentAt[i + 1] - sentAt[i]).count();
-    // One tick of rounding, and as much again for when the test and the program were scheduled.
-    EXPECT_NEAR(frames[i].durationMs, sent, 20) << "frame " << i;
+    // Images stand at the ends of 20 ms ticks, and the last one at the start of the end's own tick:
+    // up to a tick at each end of a delay, and a little for when the test and the program ran.
+    EXPECT_NEAR(frames[i].durationMs, sent, 50) << "frame " << i;
+    EXPECT_EQ(frames[i].durationMs % 20, 0) << "frame " << i << " is no whole number of ticks";
   }
 }
 
