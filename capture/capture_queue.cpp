@@ -12,8 +12,8 @@ void fillWithWholePicture(CaptureItem& item, CaptureItem::Kind kind, const CodeP
   std::memcpy(item.codes, picture.codes, sizeof picture.codes);
 }
 
-CaptureQueue::CaptureQueue(std::size_t capacity, Writer writer, void* context)
-    : capacity(capacity), writer(writer), context(context) {}
+CaptureQueue::CaptureQueue(std::size_t capacity, Writer writer, void* context, Idle idle)
+    : capacity(capacity), writer(writer), context(context), idle(idle) {}
 
 CaptureQueue::~CaptureQueue() { finish(); }
 
@@ -47,8 +47,20 @@ void CaptureQueue::finish() {
 
 void CaptureQueue::run() {
   std::unique_lock guard(lock);
+  auto idleAt = CaptureClock::time_point::max();
+  const auto askIdle = [&] {
+    guard.unlock();
+    idleAt = idle ? idle(context, CaptureClock::now()) : CaptureClock::time_point::max();
+    guard.lock();
+  };
   for (;;) {
-    changed.wait(guard, [this] { return count > 0 || finishing; });
+    const auto ready = [this] { return count > 0 || finishing; };
+    if (idleAt == CaptureClock::time_point::max()) {
+      changed.wait(guard, ready);
+    } else if (!changed.wait_until(guard, idleAt, ready)) {
+      askIdle();
+      continue;
+    }
     if (count == 0) return;
     const CaptureItem& item = slots[first];
     guard.unlock();
@@ -57,5 +69,6 @@ void CaptureQueue::run() {
     guard.lock();
     first = (first + 1) % capacity;
     --count;
+    askIdle();
   }
 }

@@ -2,8 +2,10 @@
 // writes files. The producer never waits on the writer: reserve() gives a free slot at once or
 // none when the queue is full, and the caller counts what it had to drop. The slots are allocated
 // once, with the first one reserved; the writer thread starts with the first item and is ended by
-// finish(), which first lets it write everything queued. One producer at a time (the fan-out's
-// lock orders them).
+// finish(), which first lets it write everything queued. A writer whose work also depends on time
+// gives an idle call: after each item, and whenever the time it last asked for passes with nothing
+// queued, it is called with the time and answers when it wants to be called next. One producer at
+// a time (the fan-out's lock orders them).
 #pragma once
 
 #include <chrono>
@@ -33,7 +35,8 @@ void fillWithWholePicture(CaptureItem& item, CaptureItem::Kind kind, const CodeP
 class CaptureQueue {
  public:
   using Writer = void (*)(void* context, const CaptureItem& item);
-  CaptureQueue(std::size_t capacity, Writer writer, void* context);
+  using Idle = CaptureClock::time_point (*)(void* context, CaptureClock::time_point now);
+  CaptureQueue(std::size_t capacity, Writer writer, void* context, Idle idle = nullptr);
   ~CaptureQueue();
   CaptureQueue(const CaptureQueue&) = delete;
   CaptureQueue& operator=(const CaptureQueue&) = delete;
@@ -53,6 +56,7 @@ class CaptureQueue {
   const std::size_t capacity;
   const Writer writer;
   void* const context;
+  const Idle idle;
   std::mutex lock;
   std::condition_variable changed;
   std::vector<CaptureItem> slots;

@@ -136,7 +136,7 @@ TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWr
   expectFramesAre(decoded(*png), 1);
   lines.erase(png);
   EXPECT_EQ(lines, (std::vector<std::string>{"Recording to " + folder / "run.gif",
-                                             "Recorded 1 frames to " + folder / "run.gif"}));
+                                             "Recorded 1 frame to " + folder / "run.gif"}));
   expectFramesAre(decoded(folder / "run.gif"), 1);
   // The connection's statistics line, once, with its one frame.
   const std::vector<std::string> all = linesOf(program->standardOutput());
@@ -174,8 +174,10 @@ TEST_F(HeadlessCapture, RecordingHoldsExactlyTheWindowsPicturesWithTheirDelays) 
   expectFramesAre(frames, 4);
   for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
     const auto sent = std::chrono::duration_cast<std::chrono::milliseconds>(sentAt[i + 1] - sentAt[i]).count();
-    // One tick of rounding, and as much again for when the test and the program were scheduled.
-    EXPECT_NEAR(frames[i].durationMs, sent, 20) << "frame " << i;
+    // Images stand at the ends of 20 ms ticks, and the last one at the start of the end's own tick:
+    // up to a tick at each end of a delay, and a little for when the test and the program ran.
+    EXPECT_NEAR(frames[i].durationMs, sent, 50) << "frame " << i;
+    EXPECT_EQ(frames[i].durationMs % 20, 0) << "frame " << i << " is no whole number of ticks";
   }
 }
 
@@ -192,8 +194,11 @@ TEST_P(KilledRecording, ReadsAsTheWholeFramesBeforeTheKill) {
   const KillPoint& point = GetParam();
   const std::string file = folder / "killed.gif";
   start({"--record", file});
-  for (std::size_t i = 0; i < point.wholeFrames; ++i)
+  // A few ticks apart: each frame an image of its own.
+  for (std::size_t i = 0; i < point.wholeFrames; ++i) {
+    if (i != 0) std::this_thread::sleep_for(60ms);
     send({160, 120, patternCodes(160 * 120, static_cast<unsigned>(i))});
+  }
   ASSERT_EQ(waitForDecodedFrames(file, point.wholeFrames, 20000), point.wholeFrames);
   if (point.partOfTheNext) {
     const auto bytes = wireFrame(160, 120, patternCodes(160 * 120, 99));
@@ -229,9 +234,12 @@ TEST_F(HeadlessCapture, KilledWhileFramesPourInReadsAsAWholePrefixOfThem) {
       flood.feed(width, height, frames.back().codes);
       shown.push_back(flood.pixels);
     }
+    // About a tick apart, so that most frames are images of their own and some merge.
     std::thread device([&] {
-      for (const SentFrame& frame : frames)
+      for (const SentFrame& frame : frames) {
         if (stop.load() || !line.send(wireFrame(frame.width, frame.height, frame.codes), 2s)) return;
+        std::this_thread::sleep_for(25ms);
+      }
     });
     ASSERT_GE(waitForDecodedFrames(file, static_cast<std::size_t>(afterFrames), 20000),
               static_cast<std::size_t>(afterFrames));
@@ -242,8 +250,13 @@ TEST_F(HeadlessCapture, KilledWhileFramesPourInReadsAsAWholePrefixOfThem) {
     device.join();
     const auto read = decoded(file);
     ASSERT_GE(read.size(), static_cast<std::size_t>(afterFrames));
-    ASSERT_LE(read.size(), shown.size());
-    for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(differencesFrom(read[i], shown[i]), "") << "frame " << i;
+    // Each image is a picture the window showed, in their order (frames of one tick merge).
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      while (next < shown.size() && !differencesFrom(read[i], shown[next]).empty()) ++next;
+      ASSERT_LT(next, shown.size()) << "image " << i << " is no picture the window showed, in order";
+      ++next;
+    }
   }
 }
 

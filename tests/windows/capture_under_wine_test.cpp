@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "picture_files.h"
@@ -133,9 +134,12 @@ TEST_F(WineCaptureTest, ScreenshotKeyWritesTheWindowsPicturePixelForPixelAndNeve
   EXPECT_EQ(process->standardError(), "");
 }
 
-TEST_F(WineCaptureTest, UnwritableFolderGivesOneLineWithTheSystemsReasonAndTheViewerGoesOn) {
-  const std::string missing = underWine(folder / "gone/shots");
+// The folder is checked (and made) at start-up; one that goes while the viewer runs is one line.
+TEST_F(WineCaptureTest, FolderRemovedWhileRunningGivesOneLineWithTheSystemsReasonAndTheViewerGoesOn) {
+  const std::string missing = underWine(folder / "shots");
   connectAtStart({"--capture-dir", missing});
+  ASSERT_TRUE(std::filesystem::is_directory(folder / "shots")) << "--capture-dir was not made";
+  std::filesystem::remove(folder / "shots");
   send(16, 8, 8);
   ASSERT_EQ(waitUntilWindowShows(model.pixels), "");
   press("s");
@@ -154,7 +158,9 @@ TEST_F(WineCaptureTest, UnwritableFolderGivesOneLineWithTheSystemsReasonAndTheVi
 TEST_F(WineCaptureTest, RecordingKilledInsideAFrameReadsAsTheWholeFramesBefore) {
   const std::string file = folder / "killed.gif";
   connectAtStart({"--record", underWine(file)});
+  // A few ticks apart, so that each frame is an image of its own.
   send(16, 8, 10);
+  std::this_thread::sleep_for(100ms);
   send(5, 5, 11);
   ASSERT_EQ(waitForDecodedFrames(file, 2, 20000), 2u);
   const auto half = wireFrame(16, 8, patternCodes(16 * 8, 12));
@@ -211,7 +217,7 @@ TEST_F(WineCaptureTest, HeadlessRecordingInterruptedByControlCEndsWholeWithItsSt
   auto lines = windowsLinesOf(headless.standardOutput());
   EXPECT_EQ(takeStatistics(lines).rfind("COM1: 1 frame, 0 not whole, 133 bytes in ", 0), 0u);
   EXPECT_EQ(lines,
-            (std::vector<std::string>{"Recording to " + underWine(file), "Recorded 1 frames to " + underWine(file)}));
+            (std::vector<std::string>{"Recording to " + underWine(file), "Recorded 1 frame to " + underWine(file)}));
   const auto frames = decoded(file);
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(differencesFrom(frames[0], pictures[0]), "");
@@ -228,6 +234,7 @@ TEST_P(WineRecordingTest, RecordOptionGivesAGifOfExactlyTheFramesShown) {
   connectAtStart({"--record", underWine(file)});
   std::size_t seen = listingLines();
   send(16, 8, 5);
+  std::this_thread::sleep_for(100ms);
   send(5, 5, 6);
   ASSERT_EQ(waitUntilWindowShows(model.pixels), "");
   EXPECT_EQ(nextOutputLine(seen), "Recording to " + underWine(file));
