@@ -377,7 +377,7 @@ TEST_P(ReusedPtyTest, AnotherProgramsTerminalUnderTheOldNumberIsLeftAlone) {
                 "; a pseudo-terminal's number goes to the next terminal anyone opens, so it is not opened again by "
                 "itself: press 1 when the device is back\n"
           : label + ": " + unpluggedReason + "; waiting for it to come back\n";
-  ASSERT_TRUE(waitForOutput(waitingLine)) << process->standardOutput();
+  EXPECT_TRUE(waitForOutput(waitingLine)) << process->standardOutput();
 
   OtherProgramsTerminal other(number);
   ASSERT_EQ(other.path, number) << "the number did not come free again";
