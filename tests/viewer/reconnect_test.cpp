@@ -287,6 +287,9 @@ TEST_P(LinkReturnTest, DeviceBackThroughTheLinkIsConnectedByItself) {
   ASSERT_TRUE(waitForOutput("; waiting for it to come back\n")) << process->standardOutput();
 
   PtyDevice second;
+  // The new terminal's making is a sign of its own (its folder is watched too); once the viewer has
+  // looked and found nothing yet, only the step below can tell it the device is back.
+  std::this_thread::sleep_for(500ms);
   switch (GetParam()) {
     case LinkReturn::TargetMadeAgain:
       // Only the target's folder changes: a watch on the link's folder alone never sees it.
@@ -297,6 +300,7 @@ TEST_P(LinkReturnTest, DeviceBackThroughTheLinkIsConnectedByItself) {
       // name moved into it.
       const fs::path made = fs::path(sideFolder) / "port";
       fs::create_symlink(second.terminalPath(), made);
+      std::this_thread::sleep_for(500ms);
       fs::rename(made, link);
       break;
     }
