@@ -353,7 +353,7 @@ class LinuxPlatform final : public Platform {
     failure.device = device;
     // Opened, such a node would give a device nobody sends on (a new pseudo-terminal's master) or
     // the user's own terminal: a wait for ever at best.
-    if (struct stat node {}; stat(device.c_str(), &node) == 0 && S_ISCHR(node.st_mode)) {
+    if (struct stat node{}; stat(device.c_str(), &node) == 0 && S_ISCHR(node.st_mode)) {
       if (std::string why = multiplexerReason(major(node.st_rdev), minor(node.st_rdev)); !why.empty()) {
         failure.systemError = 0;
         failure.reason = std::move(why);

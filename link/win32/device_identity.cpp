@@ -24,9 +24,9 @@ bool namesPort(HDEVINFO devices, SP_DEVINFO_DATA& device, const std::string& por
   char value[64] = {};
   DWORD size = sizeof value - 1;  // the data need not end in a NUL
   DWORD type = 0;
-  const bool named = RegQueryValueExA(key, "PortName", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
-                         ERROR_SUCCESS &&
-                     type == REG_SZ && _stricmp(value, port.c_str()) == 0;
+  const bool named =
+      RegQueryValueExA(key, "PortName", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+      type == REG_SZ && _stricmp(value, port.c_str()) == 0;
   RegCloseKey(key);
   return named;
 }

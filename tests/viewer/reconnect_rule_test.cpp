@@ -101,18 +101,17 @@ const std::string otherAdapter = "FTDI FT232R USB UART (0403:6001, serial B2, in
 
 INSTANTIATE_TEST_SUITE_P(
     Identities, SysfsRuleTest,
-    ::testing::Values(
-        SysfsCase{"SameSerialNumber", Usb{"A1"}, Usb{"A1", "1-4"}, Choice::Open, ""},
-        SysfsCase{"OtherSerialNumber", Usb{"A1"}, Usb{"B2"}, Choice::OtherDevice, otherAdapter},
-        SysfsCase{"SameAdapterOtherInterface", Usb{"A1"}, Usb{"A1", "1-1", "01"}, Choice::OtherDevice,
-                  "FTDI FT232R USB UART (0403:6001, serial A1, interface 01) at /dev/null"},
-        SysfsCase{"NoSerialNumberSameUsbPort", Usb{""}, Usb{""}, Choice::Open, ""},
-        SysfsCase{"NoSerialNumberOtherUsbPort", Usb{""}, Usb{"", "1-2"}, Choice::OtherDevice,
-                  "FTDI FT232R USB UART (0403:6001, port 1-2, interface 00) at /dev/null"},
-        SysfsCase{"AdapterGoneBuiltInPortThere", Usb{"A1"}, std::nullopt, Choice::OtherDevice,
-                  "a port (/dev/null)"},
-        SysfsCase{"BuiltInPortByItsPath", std::nullopt, std::nullopt, Choice::Open, ""},
-        SysfsCase{"BuiltInPortByItsPathWhateverIsThere", std::nullopt, Usb{"B2"}, Choice::Open, ""}),
+    ::testing::Values(SysfsCase{"SameSerialNumber", Usb{"A1"}, Usb{"A1", "1-4"}, Choice::Open, ""},
+                      SysfsCase{"OtherSerialNumber", Usb{"A1"}, Usb{"B2"}, Choice::OtherDevice, otherAdapter},
+                      SysfsCase{"SameAdapterOtherInterface", Usb{"A1"}, Usb{"A1", "1-1", "01"}, Choice::OtherDevice,
+                                "FTDI FT232R USB UART (0403:6001, serial A1, interface 01) at /dev/null"},
+                      SysfsCase{"NoSerialNumberSameUsbPort", Usb{""}, Usb{""}, Choice::Open, ""},
+                      SysfsCase{"NoSerialNumberOtherUsbPort", Usb{""}, Usb{"", "1-2"}, Choice::OtherDevice,
+                                "FTDI FT232R USB UART (0403:6001, port 1-2, interface 00) at /dev/null"},
+                      SysfsCase{"AdapterGoneBuiltInPortThere", Usb{"A1"}, std::nullopt, Choice::OtherDevice,
+                                "a port (/dev/null)"},
+                      SysfsCase{"BuiltInPortByItsPath", std::nullopt, std::nullopt, Choice::Open, ""},
+                      SysfsCase{"BuiltInPortByItsPathWhateverIsThere", std::nullopt, Usb{"B2"}, Choice::Open, ""}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // A pseudo-terminal of the test's own, held open while it lives, and a link to it.
