@@ -3,7 +3,8 @@
 // device may be back, sets a flag and wakes the main thread, which then decides whether what is
 // there may be opened; the watcher never waits for the main thread. On Linux a sign is any change
 // in a folder that holds a name on the way to the device: the name's, each link's target's as the
-// links lead now and as they led when the device was opened (inotify, so waiting costs no CPU);
+// links lead now and as they led when the device was opened, a pseudo-terminal's own node left
+// out (namesWorthWatching; inotify, so waiting costs no CPU);
 // on Windows, which tells nothing of the kind, one comes every 500 ms. A first sign comes when the
 // watch starts, for a device that came back before it did, but no sooner than 250 ms after the
 // sign before it: a device that opens and fails at once then costs one try every 250 ms instead

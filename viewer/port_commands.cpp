@@ -114,7 +114,7 @@ void waitForTheDevice() {
     return;
   }
   connection.saidInstead.clear();
-  if (!startDeviceWatch(connection.device, connection.identity.names)) {
+  if (!startDeviceWatch(connection.device, namesWorthWatching(connection.identity))) {
     std::fprintf(stderr, "%s: %s; cannot wait for it to come back: %s\n", portLabel().c_str(), why.c_str(),
                  std::strerror(errno));
     return;

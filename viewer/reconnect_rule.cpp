@@ -16,6 +16,12 @@ bool linkMadeAnew(const DeviceIdentity& left, const DeviceIdentity& now) {
 
 }  // namespace
 
+std::vector<std::string> namesWorthWatching(const DeviceIdentity& identity) {
+  std::vector<std::string> names = identity.names;
+  if (identity.kind == Kind::PseudoTerminal && !names.empty()) names.pop_back();
+  return names;
+}
+
 bool reopenedOnlyByKey(const DeviceIdentity& left) {
   return left.kind == Kind::PseudoTerminal && left.lastLink.empty();
 }

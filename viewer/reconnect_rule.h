@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "link/device_identity.h"
 
@@ -24,6 +25,11 @@ struct ReconnectChoice {
 
 // A pseudo-terminal named directly: only a key opens it again.
 bool reopenedOnlyByKey(const DeviceIdentity& left);
+
+// The names on the way to the device whose changes may make it openable: all of them but a
+// pseudo-terminal's own node, whose number coming back is never the device (the whole machine's
+// terminals come and go there).
+std::vector<std::string> namesWorthWatching(const DeviceIdentity& identity);
 
 // What to do about the name of the device that `left`, now that `now` is found under it.
 ReconnectChoice chooseReconnect(const DeviceIdentity& left, const DeviceIdentity& now);

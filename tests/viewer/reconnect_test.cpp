@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "port_test_fixture.h"
@@ -249,8 +250,9 @@ TEST_F(ReconnectTest, WithoutReconnectTheDeviceIsNotWaitedFor) {
 }
 
 // How a device comes back through a link, as udev and a user make links: the link itself stays
-// and the name it points to appears again, or the link is made anew by a rename into place.
-enum class LinkReturn { TargetMadeAgain, LinkRenamedIntoPlace };
+// and the name it points to appears again, the link is made anew by a rename into place, or the
+// link's folder goes with the last device in it and comes back with the next (/dev/serial/by-id).
+enum class LinkReturn { TargetMadeAgain, LinkRenamedIntoPlace, FolderGoneAndBack };
 
 class LinkReturnTest : public PortCommandsTest, public ::testing::WithParamInterface<LinkReturn> {
  protected:
@@ -273,10 +275,11 @@ class LinkReturnTest : public PortCommandsTest, public ::testing::WithParamInter
 
 TEST_P(LinkReturnTest, DeviceBackThroughTheLinkIsConnectedByItself) {
   namespace fs = std::filesystem;
-  const fs::path link = fs::path(linkFolder) / "port";
+  const fs::path link = fs::path(linkFolder) / "by-id" / "port";
   const fs::path target = fs::path(targetFolder) / "ttyUSB0";  // as a device node comes and goes
   auto first = std::make_unique<PtyDevice>();
   fs::create_symlink(first->terminalPath(), target);
+  fs::create_directory(link.parent_path());
   fs::create_symlink(target, link);
   startViewer({{1, link.string()}});
   press("1");
@@ -285,6 +288,8 @@ TEST_P(LinkReturnTest, DeviceBackThroughTheLinkIsConnectedByItself) {
   fs::remove(target);
   expectCaption(selectPortCaption);
   ASSERT_TRUE(waitForOutput("; waiting for it to come back\n")) << process->standardOutput();
+  // Once the viewer watches the folder, so that the watch itself must follow it up and down.
+  if (GetParam() == LinkReturn::FolderGoneAndBack) fs::remove_all(link.parent_path());
 
   PtyDevice second;
   // The new terminal's making is a sign of its own (its folder is watched too); once the viewer has
@@ -304,6 +309,10 @@ TEST_P(LinkReturnTest, DeviceBackThroughTheLinkIsConnectedByItself) {
       fs::rename(made, link);
       break;
     }
+    case LinkReturn::FolderGoneAndBack:
+      fs::create_directory(link.parent_path());
+      fs::create_symlink(second.terminalPath(), link);
+      break;
   }
   expectCaption(connectedCaption);
   EXPECT_TRUE(waitForOutput("COM1 (" + link.string() + "): back, connected\n")) << process->standardOutput();
@@ -313,10 +322,18 @@ TEST_P(LinkReturnTest, DeviceBackThroughTheLinkIsConnectedByItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Returns, LinkReturnTest,
-                         ::testing::Values(LinkReturn::TargetMadeAgain, LinkReturn::LinkRenamedIntoPlace),
+                         ::testing::Values(LinkReturn::TargetMadeAgain, LinkReturn::LinkRenamedIntoPlace,
+                                           LinkReturn::FolderGoneAndBack),
                          [](const auto& info) {
-                           return info.param == LinkReturn::TargetMadeAgain ? "TargetMadeAgain"
-                                                                            : "LinkRenamedIntoPlace";
+                           switch (info.param) {
+                             case LinkReturn::TargetMadeAgain:
+                               return "TargetMadeAgain";
+                             case LinkReturn::LinkRenamedIntoPlace:
+                               return "LinkRenamedIntoPlace";
+                             case LinkReturn::FolderGoneAndBack:
+                               break;
+                           }
+                           return "FolderGoneAndBack";
                          });
 
 // Another program's terminal, made to get a given /dev/pts number: the numbers below it are
@@ -389,11 +406,14 @@ TEST_P(ReusedPtyTest, AnotherProgramsTerminalUnderTheOldNumberIsLeftAlone) {
   ASSERT_EQ(tcgetattr(other.slave, &before), 0);
   const std::string typed = "ls -la\n";
   ASSERT_EQ(::write(other.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  if (GetParam() == PtyName::UnchangedLink)
+  if (GetParam() == PtyName::UnchangedLink) {
+    // Something changes beside the link, so that the viewer looks at what it leads to now.
+    std::ofstream(fs::path(name).parent_path() / "unrelated") << "\n";
     EXPECT_TRUE(waitForOutput(label + ": a pseudo-terminal (" + number +
                               "), under the link that named the device that left is there now, not the device that "
                               "left; still waiting\n"))
         << process->standardOutput();
+  }
   std::this_thread::sleep_for(1s);  // room for a viewer that would open it
 
   termios after{};

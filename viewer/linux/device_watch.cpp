@@ -16,6 +16,7 @@
 #include "link/device_identity.h"
 #include "viewer/device_sign_pacing.h"
 #include "viewer/device_watch.h"
+#include "viewer/reconnect_rule.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class FolderWatches {
   // False (errno set) when a name has no folder on the way up that can be watched.
   bool follow() {
     std::vector<std::string> names = earlierNames;
-    const std::vector<std::string> now = identifyDevice(name).names;
+    const std::vector<std::string> now = namesWorthWatching(identifyDevice(name));
     names.insert(names.end(), now.begin(), now.end());
     names.push_back(name);
     std::map<fs::path, int> wanted;
