@@ -15,6 +15,7 @@
 #include "stream/screen_stream.h"
 #include "viewer/device_watch.h"
 #include "viewer/line_statistics.h"
+#include "viewer/reconnect_rule.h"
 #include "viewer/window_handoff.h"
 
 namespace {
@@ -35,6 +36,10 @@ struct Connection {
   // What the name resolved to when it was opened. A device that comes back is opened by this, not
   // by its key again: once it has gone, the key may find another port.
   std::string device;
+  // What the device was when it was last opened: only the same one is opened again by itself.
+  DeviceIdentity identity;
+  // The line said about what is under the name instead, so that it is said once.
+  std::string saidInstead;
   Clock::time_point began;
   bool running = false;  // the worker started and has not been joined since
 };
@@ -90,10 +95,26 @@ std::string portLabel() {
   return connection.portName + " (" + connection.device + ")";
 }
 
+// "press 1", for the key that opens the port again; a device path given at start-up has none.
+std::string howToOpenAgain() {
+  const std::string& name = connection.portName;
+  if (name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '1' && name[3] <= '8')
+    return std::string("press ") + name[3];
+  return "start the viewer again";
+}
+
 void waitForTheDevice() {
   const LinkFailure& failure = currentLink->lastFailure();
   const std::string why = failure.reason.empty() ? "the device has gone" : failure.reason;
-  if (!startDeviceWatch(connection.device)) {
+  if (reopenedOnlyByKey(connection.identity)) {
+    printLine(portLabel() + ": " + why +
+              "; a pseudo-terminal's number goes to the next terminal anyone opens, so it is not opened again by "
+              "itself: " +
+              howToOpenAgain() + " when the device is back");
+    return;
+  }
+  connection.saidInstead.clear();
+  if (!startDeviceWatch(connection.device, namesWorthWatching(connection.identity))) {
     std::fprintf(stderr, "%s: %s; cannot wait for it to come back: %s\n", portLabel().c_str(), why.c_str(),
                  std::strerror(errno));
     return;
@@ -110,8 +131,15 @@ void linkEndedByItself() {
 }
 
 void tryTheDeviceAgain() {
+  const DeviceIdentity now = identifyDevice(connection.device);
+  const ReconnectChoice choice = chooseReconnect(connection.identity, now);
+  if (choice.kind == ReconnectChoice::Kind::OtherDevice && choice.whatIsThere != connection.saidInstead) {
+    connection.saidInstead = choice.whatIsThere;
+    printLine(portLabel() + ": " + choice.whatIsThere + " is there now, not the device that left; still waiting");
+  }
   // Quietly: a device on its way back may not open at the first sign.
-  if (!openLink(connection.device.c_str())) return;
+  if (choice.kind != ReconnectChoice::Kind::Open || !openLink(choice.device.c_str())) return;
+  connection.identity = now;
   stopDeviceWatch();
   printLine(portLabel() + ": back, connected");
 }
@@ -133,13 +161,14 @@ bool connectPortNamed(const std::string& name) {
   currentLink->setOpenedHandler(showConnected);
   currentLink->setClosedHandler(showPortChoice);
 
-  connection = Connection{name, {}, {}, false};
+  connection = Connection{name, {}, {}, {}, {}, false};
   // A failed link stays current, its port closed, until the next command releases it.
   if (!openLink(name.c_str())) {
     reportOpenFailure(name.c_str(), currentLink->lastFailure());
     return false;
   }
   connection.device = currentLink->lastFailure().device;
+  connection.identity = identifyDevice(connection.device);
   return true;
 }
 
