@@ -18,7 +18,7 @@ bool asRoot() { return geteuid() == 0; }
 
 // Another program after the port: a headless run that would take one frame from it.
 std::unique_ptr<ChildProcess> startHeadlessRun(const std::string& port) {
-  return std::make_unique<ChildProcess>(MORQA_CAPTURE_PATH, noDisplay,
+  return std::make_unique<ChildProcess>(capturePath(), noDisplay,
                                         std::vector<std::string>{"--no-window", "--port", port, "--frames=1"});
 }
 
