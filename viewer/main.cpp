@@ -11,6 +11,7 @@
 #include "viewer/port_commands.h"
 #include "viewer/port_listing.h"
 #include "viewer/program_version.h"
+#include "viewer/serve_session.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -41,7 +42,13 @@ int main(int argc, char* argv[]) {
                  options.recordPath.c_str());
     return badCommandLineStatus;
   }
-  if (options.noWindow) return runHeadlessCapture(options);
+  // Before any window, like a bad command line: a port already taken is the user's to change.
+  if (options.serve && !startServing(options)) return badCommandLineStatus;
+  if (options.noWindow) {
+    const int status = runHeadlessCapture(options);
+    stopServing();
+    return status;
+  }
 
   setAutomaticReconnect(!options.noReconnect);
   startViewer(options.zoom);
@@ -51,5 +58,6 @@ int main(int argc, char* argv[]) {
   if (!options.port.empty()) connectPortNamed(options.port);
   const int status = runEventLoop();
   finishCapture();
+  stopServing();
   return status;
 }
