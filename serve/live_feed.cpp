@@ -1,11 +1,13 @@
 #include "serve/live_feed.h"
 
+#include <httplib.h>
+
 #include <cstring>
 
 #include "capture/png_picture.h"
 
 // The library's own base64 encoder: its Debian build exports it, though its split header leaves
-// it out; the single-file header defines it.
+// it out; the single-file header (the Windows build) defines it inline.
 namespace httplib::detail {
 std::string base64_encode(const std::string& in);
 }
