@@ -18,7 +18,8 @@ ConnectionThreads::~ConnectionThreads() { shutdown(); }
 void ConnectionThreads::enqueue(std::function<void()> job) {
   std::lock_guard guard(lock_);
   jobs_.push_back(std::move(job));
-  if (idle_ == 0 && static_cast<int>(threads_.size()) < limit_ + spareThreads) {
+  // Every waiting connection needs a thread of its own: a stream holds its thread until it ends.
+  if (static_cast<int>(jobs_.size()) > idle_ && static_cast<int>(threads_.size()) < limit_ + spareThreads) {
     ++idle_;
     threads_.emplace_back([this] { work(); });
   }

@@ -96,7 +96,7 @@ constexpr OptionEntry options[] = {
     {"--png-dir", "DIR", "with --no-window: write every frame as a PNG into DIR", storeName<&ViewerOptions::pngDir>},
     {"--serve", "[ADDR:]PORT", "show the live picture on a web page at http://ADDR:PORT/ (ADDR: 127.0.0.1)",
      storeServe},
-    {"--serve-token", "TOKEN", "with --serve off loopback: the access token (default: a random one)",
+    {"--serve-token", "TOKEN", "with --serve: the access token to ask for (off loopback one is made)",
      storeServeToken},
 };
 
@@ -189,6 +189,7 @@ std::string helpText() {
       "frames; 1 when the display or (with --no-window) the port cannot be opened or a capture file\n"
       "cannot be written whole; 2 for a bad command line or a --record file that exists; 3 when,\n"
       "with --no-window, the device goes away before --frames N frames (or at all, without\n"
-      "--frames); 128 + the signal's number when SIGINT or SIGTERM comes before those frames.\n";
+      "--frames); 128 + the signal's number when SIGINT or SIGTERM comes before those frames.\n"
+      "A --serve address that cannot be listened on (a port in use) also gives 2.\n";
   return text;
 }
