@@ -45,7 +45,6 @@ std::string tokenInCookies(std::string_view cookieHeader) {
 bool tokensMatch(std::string_view given, std::string_view token) {
   if (given.size() != token.size()) return false;
   unsigned char difference = 0;
-  for (std::size_t at = 0; at < token.size(); ++at)
-    difference |= static_cast<unsigned char>(given[at] ^ token[at]);
+  for (std::size_t at = 0; at < token.size(); ++at) difference |= static_cast<unsigned char>(given[at] ^ token[at]);
   return difference == 0;
 }

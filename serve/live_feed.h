@@ -32,8 +32,8 @@ class LiveFeed {
   std::vector<std::uint8_t> currentPng(std::string& error);
 
   struct Update {
-    std::uint64_t number = 0;                    // 0: none yet
-    std::shared_ptr<const std::string> event;   // the stream's text for it
+    std::uint64_t number = 0;                  // 0: none yet
+    std::shared_ptr<const std::string> event;  // the stream's text for it
   };
   // The newest update after `seen`, waiting at most `timeout`; the same number back when there was
   // none, or when the feed stops.
@@ -56,8 +56,8 @@ class LiveFeed {
   void sampleFrameRate(CaptureClock::time_point now);
 
   mutable std::mutex lock_;
-  std::condition_variable changed_;   // a new picture, a watcher, or stop: for the feed's thread
-  std::condition_variable published_; // a new update, or stop: for the watchers
+  std::condition_variable changed_;    // a new picture, a watcher, or stop: for the feed's thread
+  std::condition_variable published_;  // a new update, or stop: for the watchers
   std::unique_ptr<CodePicture> picture_;
   std::uint64_t pictureNumber_ = 0;
   // Never a picture's number: the first watcher gets an update even before the first frame.

@@ -91,8 +91,8 @@ bool WebServer::start(const ServeSettings& settings, std::string& error) {
       answer(response, forbiddenStatus, "This address needs its access token (?token=...)");
     } else {
       if (!settings_.token.empty() && request.has_param(tokenQueryName))
-        response.set_header("Set-Cookie",
-                            std::string(tokenCookieName) + "=" + settings_.token + "; Path=/; HttpOnly; SameSite=Strict");
+        response.set_header(
+            "Set-Cookie", std::string(tokenCookieName) + "=" + settings_.token + "; Path=/; HttpOnly; SameSite=Strict");
       return Server::HandlerResponse::Unhandled;
     }
     return Server::HandlerResponse::Handled;
@@ -100,19 +100,19 @@ bool WebServer::start(const ServeSettings& settings, std::string& error) {
 
   // The library answers 400 for a request line it knows no method of and for a header line longer
   // than its own limit (8 KB, the same as ours), before any handler: told apart here.
-  server.set_error_handler(Server::HandlerWithResponse([](const httplib::Request& request,
-                                                          httplib::Response& response) {
-    if (response.status == notFoundStatus) {
-      answer(response, notFoundStatus, "Not found: this server has /, /frame.png and /events");
-    } else if (response.status == badRequestStatus &&
-               (request.version == "HTTP/1.1" || request.version == "HTTP/1.0") && !request.target.empty()) {
-      if (readOnlyMethod(request.method))
-        answer(response, headersTooLargeStatus, "Request headers over 8 KB");
-      else
-        answer(response, methodNotAllowedStatus, "Only GET and HEAD are answered here");
-    }
-    return Server::HandlerResponse::Handled;
-  }));
+  server.set_error_handler(
+      Server::HandlerWithResponse([](const httplib::Request& request, httplib::Response& response) {
+        if (response.status == notFoundStatus) {
+          answer(response, notFoundStatus, "Not found: this server has /, /frame.png and /events");
+        } else if (response.status == badRequestStatus &&
+                   (request.version == "HTTP/1.1" || request.version == "HTTP/1.0") && !request.target.empty()) {
+          if (readOnlyMethod(request.method))
+            answer(response, headersTooLargeStatus, "Request headers over 8 KB");
+          else
+            answer(response, methodNotAllowedStatus, "Only GET and HEAD are answered here");
+        }
+        return Server::HandlerResponse::Handled;
+      }));
 
   server.Get("/", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(watchPage, "text/html; charset=utf-8");

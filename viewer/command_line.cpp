@@ -96,8 +96,7 @@ constexpr OptionEntry options[] = {
     {"--png-dir", "DIR", "with --no-window: write every frame as a PNG into DIR", storeName<&ViewerOptions::pngDir>},
     {"--serve", "[ADDR:]PORT", "show the live picture on a web page at http://ADDR:PORT/ (ADDR: 127.0.0.1)",
      storeServe},
-    {"--serve-token", "TOKEN", "with --serve: the access token to ask for (off loopback one is made)",
-     storeServeToken},
+    {"--serve-token", "TOKEN", "with --serve: the access token to ask for (off loopback one is made)", storeServeToken},
 };
 
 const OptionEntry* findOption(std::string_view name) {

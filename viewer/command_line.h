@@ -22,10 +22,10 @@ struct ViewerOptions {
   std::string recordPath;  // empty: no recording from the start
   bool force = false;      // --record may replace an existing file
   bool noWindow = false;
-  std::uint64_t frameLimit = 0;  // 0: no limit
-  std::string pngDir;            // empty: no PNG per frame
-  int zoom = 1;                  // window and picture size, times 320 x 240
-  bool noReconnect = false;      // a device that goes is not waited for
+  std::uint64_t frameLimit = 0;       // 0: no limit
+  std::string pngDir;                 // empty: no PNG per frame
+  int zoom = 1;                       // window and picture size, times 320 x 240
+  bool noReconnect = false;           // a device that goes is not waited for
   std::optional<ServeAddress> serve;  // where the web view listens; nothing: no server
   std::string serveToken;             // empty: a random one where a token is needed
 

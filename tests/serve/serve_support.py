@@ -4,7 +4,8 @@ browser (Debian's headless Chromium) driven over its DevTools pipe. Everything t
 loopback only.
 
 The programs come from the environment CTest sets: MORQA_CAPTURE_PATH (the viewer) and
-MORQA_PALETTE_PATH (prints the program's palette, one RRGGBB per code)."""
+MORQA_PALETTE_PATH (prints the program's palette, one RRGGBB per code, for the model). The
+benchmark of the web view (bench/serve_benchmark.py) uses the same parts."""
 import base64
 import io
 import json
@@ -25,12 +26,15 @@ WIDTH, HEIGHT = 320, 240
 END_BYTE = 0xFF
 
 
+_palette = []
+
+
 def palette():
-    out = subprocess.run([os.environ["MORQA_PALETTE_PATH"]], check=True, capture_output=True, text=True).stdout
-    return [tuple(bytes.fromhex(line)) for line in out.split()]
-
-
-PALETTE = palette()
+    """The program's palette as RGB triples, read once."""
+    if not _palette:
+        out = subprocess.run([os.environ["MORQA_PALETTE_PATH"]], check=True, capture_output=True, text=True).stdout
+        _palette.extend(tuple(bytes.fromhex(line)) for line in out.split())
+    return _palette
 
 
 def pattern_codes(seed):
@@ -41,7 +45,8 @@ def pattern_codes(seed):
 def model_rgb(codes, scale=1):
     """The picture the window shows for a full frame of `codes`, each pixel a scale x scale block."""
     image = Image.new("RGB", (WIDTH, HEIGHT))
-    image.putdata([PALETTE[code] for code in codes])
+    colours = palette()
+    image.putdata([colours[code] for code in codes])
     return image.resize((WIDTH * scale, HEIGHT * scale), Image.NEAREST) if scale != 1 else image
 
 
