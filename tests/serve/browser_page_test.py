@@ -12,10 +12,11 @@ class BrowserPageTest(unittest.TestCase):
         self.device = Device()
         self.viewer = Viewer(self.device.path)
         self.browser = Browser()
+        self.status = 0
 
     def tearDown(self):
         self.browser.close()
-        self.viewer.stop()
+        self.viewer.stop(self.status)
         self.device.close()
 
     def painted(self, scale):
@@ -51,9 +52,10 @@ class BrowserPageTest(unittest.TestCase):
         self.assertEqual(self.browser.evaluate("document.getElementById('port').textContent"), self.device.path)
         self.assertRegex(self.browser.evaluate("document.getElementById('fps').textContent"), r"^\d+\.\d frames/s$")
         self.assertEqual(self.browser.evaluate("new URL(document.getElementById('save').href).pathname"), "/frame.png")
-        # The device going away shows on the page too.
+        # The device going away shows on the page too; without a window the program then ends (3).
         self.device.close()
         self.device = Device()
+        self.status = 3
         gone = wait_for(lambda: self.browser.evaluate("document.getElementById('state').textContent") != "connected", 10)
         self.assertTrue(gone)
 

@@ -112,14 +112,19 @@ class Viewer:
         readable, _, _ = select.select([stream], [], [], seconds)
         return stream.readline().decode().rstrip("\n") if readable else ""
 
-    def stop(self):
+    def stop(self, expected_status=0):
+        """Ends it with SIGTERM, as a user would, and checks how it ended (a crash, a sanitizer's
+        finding or a thread left hanging shows here)."""
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
         try:
-            return self.process.wait(20)
+            status = self.process.wait(20)
+            errors = self.process.stderr.read().decode(errors="replace")
         finally:
             self.process.stdout.close()
             self.process.stderr.close()
+        if status != expected_status:
+            raise AssertionError(f"the viewer ended with status {status}, not {expected_status}: {errors}")
 
 
 def connect(port, timeout=10):
