@@ -6,3 +6,7 @@
 #include <httplib.h>
 
 void setListenSocketOptions(socket_t sock);
+
+// Once it listens: room for many connections that come at once (a page's watchers opening
+// together) to wait for the accept, rather than be made to try again a second later.
+void widenListenQueue(socket_t sock);

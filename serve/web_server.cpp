@@ -74,7 +74,12 @@ bool WebServer::start(const ServeSettings& settings, std::string& error) {
   server_ = std::make_unique<Server>();
   Server& server = *server_;
   server.new_task_queue = [] { return new ConnectionThreads(mostConnections); };
-  server.set_socket_options(setListenSocketOptions);
+  // The library keeps the function; it is called while binding only.
+  auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
+  server.set_socket_options([listening](socket_t sock) {
+    setListenSocketOptions(sock);
+    *listening = sock;
+  });
   server.set_read_timeout(idleSeconds, 0);
   server.set_write_timeout(idleSeconds, 0);
   server.set_keep_alive_timeout(idleSeconds);
@@ -154,7 +159,8 @@ bool WebServer::start(const ServeSettings& settings, std::string& error) {
           const auto now = CaptureClock::now();
           if (now >= watch->stateDue) {
             watch->stateDue = now + stateEventGap;
-            const std::string text = stateEvent(settings_.linkView(), feed_.framesPerSecond());
+            const LinkView link = settings_.linkView ? settings_.linkView() : LinkView{};
+            const std::string text = stateEvent(link, feed_.framesPerSecond());
             return sink.write(text.data(), text.size());
           }
           const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(watch->stateDue - now);
@@ -178,6 +184,7 @@ bool WebServer::start(const ServeSettings& settings, std::string& error) {
     server_.reset();
     return false;
   }
+  widenListenQueue(*listening);
   port_ = bound;
   listenerEnded_ = false;
   listener_ = std::thread([this, &server] {

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr int sendBufferBytes = 64 * 1024;
+constexpr int listenQueue = 512;
 
 }  // namespace
 
@@ -18,3 +19,6 @@ void setListenSocketOptions(socket_t sock) {
   setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, sizeof sendBufferBytes);
 }
+
+// The library listens with a queue of 5; listening again on the same socket only changes it.
+void widenListenQueue(socket_t sock) { listen(sock, listenQueue); }

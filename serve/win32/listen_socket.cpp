@@ -13,3 +13,7 @@ void setListenSocketOptions(socket_t sock) {
   setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
   setsockopt(sock, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBufferBytes), sizeof sendBufferBytes);
 }
+
+// Winsock keeps the first queue length of a socket: the library's header is compiled here with a
+// long one instead (serve/CMakeLists.txt).
+void widenListenQueue(socket_t) {}
