@@ -60,5 +60,27 @@ class BrowserPageTest(unittest.TestCase):
         self.assertTrue(gone)
 
 
+
+class WindowPageTest(unittest.TestCase):
+    """Beside the window, where a device that goes is waited for."""
+
+    def test_the_page_shows_the_wait_for_a_device_that_went(self):
+        device = Device()
+        viewer = Viewer(device.path, window=True)
+        browser = Browser()
+        try:
+            device.send_frame(pattern_codes(5))
+            browser.open(viewer.url)
+
+            def state():
+                return browser.evaluate("document.getElementById('state').textContent")
+            self.assertTrue(wait_for(lambda: state() == "connected", 10), state())
+            device.close()
+            self.assertTrue(wait_for(lambda: state() == "waiting", 10), state())
+        finally:
+            browser.close()
+            viewer.stop()
+
+
 if __name__ == "__main__":
     unittest.main()

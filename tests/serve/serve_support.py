@@ -91,13 +91,15 @@ class Device:
 
 
 class Viewer:
-    """morqa-capture --no-window --port DEVICE --serve ADDRESS; `url` is the one it prints."""
+    """morqa-capture --no-window --port DEVICE --serve ADDRESS (with `window`, in a window on the
+    tests' X server instead); `url` is the one it prints."""
 
     START_LINE = re.compile(r"^Serving (.+) at (http://\S+?)(?: \((.*)\))?$")
 
-    def __init__(self, device_path, address="127.0.0.1:0", arguments=()):
+    def __init__(self, device_path, address="127.0.0.1:0", arguments=(), window=False):
+        mode = [] if window else ["--no-window"]
         self.process = subprocess.Popen(
-            [os.environ["MORQA_CAPTURE_PATH"], "--no-window", "--port", device_path, "--serve", address, *arguments],
+            [os.environ["MORQA_CAPTURE_PATH"], *mode, "--port", device_path, "--serve", address, *arguments],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.start_line = self._line(self.process.stdout, 10)
         found = self.START_LINE.match(self.start_line)
