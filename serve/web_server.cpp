@@ -15,13 +15,13 @@ namespace {
 using Server = httplib::Server;
 using namespace std::chrono_literals;
 
-constexpr int okStatus = 200;
 constexpr int forbiddenStatus = 403;
 constexpr int notFoundStatus = 404;
 constexpr int methodNotAllowedStatus = 405;
 constexpr int headersTooLargeStatus = 431;
 constexpr int unavailableStatus = 503;
 constexpr int badRequestStatus = 400;
+constexpr int serverErrorStatus = 500;
 
 constexpr time_t idleSeconds = 10;
 constexpr std::size_t mostHeaderBytes = 8 * 1024;
@@ -43,6 +43,8 @@ std::size_t headerBytes(const httplib::Request& request) {
 
 bool readOnlyMethod(const std::string& method) { return method == "GET" || method == "HEAD"; }
 
+// A client that honours "Connection: close" frees the connection at once (the library itself
+// would keep it for the next request).
 void answer(httplib::Response& response, int status, const char* text) {
   response.status = status;
   response.set_content(std::string(text) + "\n", "text/plain; charset=utf-8");
@@ -132,7 +134,7 @@ bool WebServer::start(const ServeSettings& settings, std::string& error) {
     std::string why;
     const std::vector<std::uint8_t> png = feed_.currentPng(why);
     if (png.empty()) {
-      response.status = 500;
+      response.status = serverErrorStatus;
       response.set_content("The picture could not be encoded: " + why + "\n", "text/plain; charset=utf-8");
       return;
     }
