@@ -31,6 +31,8 @@ run "$bench/morqa-bench-memory-use" "$capture"
 run "$bench/morqa-bench-reconnect-time" "$capture"
 # The reference viewer runs with Debian's Python, which has the python3-* modules it needs.
 run "$bench/morqa-bench-reference-comparison" "$capture" "$(dirname "$0")/reference_viewer.py"
+# The web view with its watchers and headless Chromium, in Python beside the web view's tests.
+run /usr/bin/python3 "$(dirname "$0")/serve_benchmark.py" "$capture"
 
 echo
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, Linux $(uname -r); load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <type_traits>
 
+#include "serve/access_token.h"
 #include "viewer/program_version.h"
 #include "viewer/window_zoom.h"
 
@@ -64,6 +65,18 @@ OptionProblem storeNumber(ViewerOptions& options, std::string_view value) {
   return std::nullopt;
 }
 
+OptionProblem storeServe(ViewerOptions& options, std::string_view value) {
+  options.serve = parseServeAddress(value);
+  if (!options.serve) return "takes [ADDR:]PORT with PORT from 0 to 65535, not '" + std::string(value) + "'";
+  return std::nullopt;
+}
+
+OptionProblem storeServeToken(ViewerOptions& options, std::string_view value) {
+  if (!isValidToken(value)) return "takes 1 to 128 of A-Z, a-z, 0-9, '-', '.', '_' and '~'";
+  options.serveToken = std::string(value);
+  return std::nullopt;
+}
+
 constexpr OptionEntry options[] = {
     {"--help", "", "print this help and exit", storeFlag<&ViewerOptions::showHelp>},
     {"--version", "", "print the program's name and version and exit", storeFlag<&ViewerOptions::showVersion>},
@@ -82,6 +95,9 @@ constexpr OptionEntry options[] = {
     {"--frames", "N", "with --no-window: exit after N whole frames",
      storeNumber<&ViewerOptions::frameLimit, 1, mostFrames>},
     {"--png-dir", "DIR", "with --no-window: write every frame as a PNG into DIR", storeName<&ViewerOptions::pngDir>},
+    {"--serve", "[ADDR:]PORT", "show the live picture on a web page at http://ADDR:PORT/ (ADDR: 127.0.0.1)",
+     storeServe},
+    {"--serve-token", "TOKEN", "with --serve: the access token to ask for (off loopback one is made)", storeServeToken},
 };
 
 const OptionEntry* findOption(std::string_view name) {
@@ -99,6 +115,7 @@ std::string combinationProblem(const ViewerOptions& o) {
   if (o.noWindow && o.port.empty()) return failure("--no-window needs --port");
   if (!o.noWindow && o.frameLimit != 0) return failure("--frames works only with --no-window");
   if (!o.noWindow && !o.pngDir.empty()) return failure("--png-dir works only with --no-window");
+  if (!o.serve && !o.serveToken.empty()) return failure("--serve-token works only with --serve");
   return {};
 }
 
@@ -172,6 +189,7 @@ std::string helpText() {
       "frames; 1 when the display or (with --no-window) the port cannot be opened or a capture file\n"
       "cannot be written whole; 2 for a bad command line or a --record file that exists; 3 when,\n"
       "with --no-window, the device goes away before --frames N frames (or at all, without\n"
-      "--frames); 128 + the signal's number when SIGINT or SIGTERM comes before those frames.\n";
+      "--frames); 128 + the signal's number when SIGINT or SIGTERM comes before those frames.\n"
+      "A --serve address that cannot be listened on (a port in use) also gives 2.\n";
   return text;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "serve/serve_address.h"
+
 struct ViewerOptions {
   bool showHelp = false;
   bool showVersion = false;
@@ -20,10 +22,12 @@ struct ViewerOptions {
   std::string recordPath;  // empty: no recording from the start
   bool force = false;      // --record may replace an existing file
   bool noWindow = false;
-  std::uint64_t frameLimit = 0;  // 0: no limit
-  std::string pngDir;            // empty: no PNG per frame
-  int zoom = 1;                  // window and picture size, times 320 x 240
-  bool noReconnect = false;      // a device that goes is not waited for
+  std::uint64_t frameLimit = 0;       // 0: no limit
+  std::string pngDir;                 // empty: no PNG per frame
+  int zoom = 1;                       // window and picture size, times 320 x 240
+  bool noReconnect = false;           // a device that goes is not waited for
+  std::optional<ServeAddress> serve;  // where the web view listens; nothing: no server
+  std::string serveToken;             // empty: a random one where a token is needed
 
   bool operator==(const ViewerOptions&) const = default;
 };

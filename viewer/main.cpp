@@ -11,6 +11,7 @@
 #include "viewer/port_commands.h"
 #include "viewer/port_listing.h"
 #include "viewer/program_version.h"
+#include "viewer/serve_session.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -40,7 +41,13 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "%s: %s\n", programName, problem.c_str());
     return badCommandLineStatus;
   }
-  if (options.noWindow) return runHeadlessCapture(options);
+  // Before any window, like a bad command line: a port already taken is the user's to change.
+  if (options.serve && !startServing(options)) return badCommandLineStatus;
+  if (options.noWindow) {
+    const int status = runHeadlessCapture(options);
+    stopServing();
+    return status;
+  }
 
   setAutomaticReconnect(!options.noReconnect);
   startViewer(options.zoom);
@@ -50,5 +57,6 @@ int main(int argc, char* argv[]) {
   if (!options.port.empty()) connectPortNamed(options.port);
   const int status = runEventLoop();
   finishCapture();
+  stopServing();
   return status;
 }

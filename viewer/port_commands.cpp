@@ -16,6 +16,7 @@
 #include "viewer/device_watch.h"
 #include "viewer/line_statistics.h"
 #include "viewer/reconnect_rule.h"
+#include "viewer/link_status.h"
 #include "viewer/window_handoff.h"
 
 namespace {
@@ -51,11 +52,13 @@ std::atomic<bool> linkEnded{false};
 // Both run on the link's worker, where no SDL call may be made: the main thread shows the caption.
 void showConnected() {
   noteConnectionOpened();
+  noteLinkState(LinkState::Connected);
   handOffCaption(WindowCaption::Connected);
 }
 // The connection's recordings end with it.
 void showPortChoice() {
   noteConnectionClosed();
+  noteLinkState(LinkState::Disconnected);
   linkEnded.store(true);
   handOffCaption(WindowCaption::SelectPort);  // wakes the main thread
 }
@@ -119,6 +122,7 @@ void waitForTheDevice() {
                  std::strerror(errno));
     return;
   }
+  noteLinkState(LinkState::Waiting);
   printLine(portLabel() + ": " + why + "; waiting for it to come back");
 }
 
@@ -162,6 +166,7 @@ bool connectPortNamed(const std::string& name) {
   currentLink->setClosedHandler(showPortChoice);
 
   connection = Connection{name, {}, {}, {}, {}, false};
+  noteLinkPort(name);
   // A failed link stays current, its port closed, until the next command releases it.
   if (!openLink(name.c_str())) {
     reportOpenFailure(name.c_str(), currentLink->lastFailure());
@@ -174,6 +179,7 @@ bool connectPortNamed(const std::string& name) {
 
 void disconnectPort() {
   stopDeviceWatch();
+  noteLinkState(LinkState::Disconnected);
   if (!currentLink) return;
   currentLink->stop();
   // The worker's exit path still uses the link; its closed handler only hands the caption on, so

@@ -12,7 +12,8 @@ void PrintTo(const ViewerOptions& o, std::ostream* out) {
   *out << "{help " << o.showHelp << ", version " << o.showVersion << ", port '" << o.port << "', capture-dir '"
        << o.captureDir << "', record '" << o.recordPath << "', force " << o.force << ", no-window " << o.noWindow
        << ", frames " << o.frameLimit << ", png-dir '" << o.pngDir << "', zoom " << o.zoom << ", no-reconnect "
-       << o.noReconnect << "}";
+       << o.noReconnect << ", serve " << (o.serve ? o.serve->host + ":" + std::to_string(o.serve->port) : "none")
+       << ", serve-token '" << o.serveToken << "'}";
 }
 
 namespace {
@@ -75,6 +76,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--frames=1000000000", "--record", "x.gif", "--no-window", "--port=5"},
                  with([](ViewerOptions& o) {
                    o.frameLimit = 1000000000, o.recordPath = "x.gif", o.noWindow = true, o.port = "COM5";
+                 })},
+        GoodCase{"ServePortAlone", {"--serve", "8080"}, with([](ViewerOptions& o) {
+                   o.serve = ServeAddress{"127.0.0.1", 8080};
+                 })},
+        GoodCase{"ServeAnyPort", {"--serve=0"}, with([](ViewerOptions& o) {
+                   o.serve = ServeAddress{"127.0.0.1", 0};
+                 })},
+        GoodCase{"ServeEverywhereWithToken",
+                 {"--serve", "0.0.0.0:65535", "--serve-token=a.B-9_~"},
+                 with([](ViewerOptions& o) {
+                   o.serve = ServeAddress{"0.0.0.0", 65535}, o.serveToken = "a.B-9_~";
+                 })},
+        GoodCase{"ServeIpv6", {"--serve=[::1]:80"}, with([](ViewerOptions& o) {
+                   o.serve = ServeAddress{"::1", 80};
                  })}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -126,7 +141,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"HelpWithValue", {"--help=all"}, "--help takes no value"},
         BadCase{"HeadlessWithoutPort", {"--no-window", "--frames=1"}, "--no-window needs --port"},
         BadCase{"FramesInWindow", {"--port=1", "--frames=1"}, "--frames works only with --no-window"},
-        BadCase{"PngDirInWindow", {"--png-dir=shots"}, "--png-dir works only with --no-window"}),
+        BadCase{"PngDirInWindow", {"--png-dir=shots"}, "--png-dir works only with --no-window"},
+        BadCase{
+            "ServePortTooBig", {"--serve=65536"}, "--serve takes [ADDR:]PORT with PORT from 0 to 65535, not '65536'"},
+        BadCase{"ServeNoPort",
+                {"--serve=localhost:"},
+                "--serve takes [ADDR:]PORT with PORT from 0 to 65535, not 'localhost:'"},
+        BadCase{"ServeNoAddress", {"--serve=:80"}, "--serve takes [ADDR:]PORT with PORT from 0 to 65535, not ':80'"},
+        BadCase{"ServeIpv6WithoutBrackets",
+                {"--serve=::1:80"},
+                "--serve takes [ADDR:]PORT with PORT from 0 to 65535, not '::1:80'"},
+        BadCase{"ServeName", {"--serve", "web"}, "--serve takes [ADDR:]PORT with PORT from 0 to 65535, not 'web'"},
+        BadCase{"ServeTokenInUrlUnsafe",
+                {"--serve=1", "--serve-token=a&b"},
+                "--serve-token takes 1 to 128 of A-Z, a-z, 0-9, '-', '.', '_' and '~'"},
+        BadCase{"ServeTokenWithoutServe", {"--serve-token=abc"}, "--serve-token works only with --serve"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HelpText, ListsEveryOptionOfTheTableWithItsValueAndHelp) {
