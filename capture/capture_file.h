@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <string>
 
-// "name", or "folder/name"; the folder empty for the current one.
+// "name", or "folder/name" ("folder\\name" on Windows); the folder empty for the current one.
 std::string pathIn(const std::string& folder, const std::string& name);
+
+// The path as the system's users write it: with backslashes on Windows, as given on Linux.
+std::string systemPath(const std::string& path);
 
 // A descriptor for writing, or -1 with `error` set. Without `replace` a file that exists is an
 // error, and only a file this call created is ever written.

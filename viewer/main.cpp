@@ -7,22 +7,36 @@
 #include "capture/capture_file.h"
 #include "viewer/capture_session.h"
 #include "viewer/command_line.h"
+#include "viewer/console_start.h"
 #include "viewer/headless_capture.h"
+#include "viewer/pictures_folder.h"
 #include "viewer/port_commands.h"
 #include "viewer/port_listing.h"
 #include "viewer/program_version.h"
+#include "viewer/screen_scale.h"
 #include "viewer/viewer.h"
 
 namespace {
 
 constexpr int badCommandLineStatus = 2;
 
+// The keys' captures: --capture-dir; else, started from the desktop (or asked to), a folder of
+// their own in Pictures; else the current folder. True when the folder is to be made first.
+bool chooseCaptureFolder(ViewerOptions& options, bool fromConsole) {
+  if (!options.captureDir.empty() || (fromConsole && !options.capturesToPictures)) return false;
+  const std::string pictures = picturesFolder();
+  if (pictures.empty()) return false;
+  options.captureDir = pathIn(pictures, picturesSubfolder);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const bool fromConsole = joinStartingConsole();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const ParsedCommandLine parsed = parseCommandLine(args);
-  const ViewerOptions& options = parsed.options;
+  ParsedCommandLine parsed = parseCommandLine(args);
+  ViewerOptions& options = parsed.options;
   // Before any window: a script that got its options wrong learns it from the status alone.
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "%s\n", parsed.error.c_str());
@@ -36,6 +50,7 @@ int main(int argc, char* argv[]) {
     std::printf("%s %s\n", programName, programVersion);
     return 0;
   }
+  for (std::string* path : {&options.captureDir, &options.recordPath, &options.pngDir}) *path = systemPath(*path);
   if (!options.recordPath.empty() && !options.force && fileExists(options.recordPath)) {
     std::fprintf(stderr, "%s: %s already exists (give --force to replace it)\n", programName,
                  options.recordPath.c_str());
@@ -44,9 +59,10 @@ int main(int argc, char* argv[]) {
   if (options.noWindow) return runHeadlessCapture(options);
 
   setAutomaticReconnect(!options.noReconnect);
-  startViewer(options.zoom);
+  startViewer(options.zoomChosen ? options.zoom : zoomForScreenScale());
   printPortChoices();
-  startCapture(options);
+  const bool makeCaptureFolder = chooseCaptureFolder(options, fromConsole);
+  startCapture(options, makeCaptureFolder);
   // As if the key had been released.
   if (!options.port.empty()) connectPortNamed(options.port);
   const int status = runEventLoop();

@@ -20,6 +20,8 @@ std::string pathIn(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+std::string systemPath(const std::string& path) { return path; }
+
 int createFile(const std::string& path, bool replace, std::string& error) {
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL);
   const int fd = open(path.c_str(), flags, 0644);

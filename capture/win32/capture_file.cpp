@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -66,7 +67,14 @@ HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 std::string pathIn(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  return folder.back() == '/' || folder.back() == '\\' ? folder + name : folder + "/" + name;
+  const std::string path = systemPath(folder);
+  return path.back() == '\\' ? path + name : path + "\\" + name;
+}
+
+std::string systemPath(const std::string& path) {
+  std::string windows = path;
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  return windows;
 }
 
 int createFile(const std::string& path, bool replace, std::string& error) {

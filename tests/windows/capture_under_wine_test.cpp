@@ -17,9 +17,16 @@ using namespace std::chrono_literals;
 
 const std::string connected = "Morqa Screen Capture - Conncted";
 
-// The program's name for a path of this machine, and back.
-std::string underWine(const std::string& path) { return "Z:" + path; }
-std::string fromWine(const std::string& path) { return path.rfind("Z:", 0) == 0 ? path.substr(2) : path; }
+// The program's name for a path of this machine, written as it prints it (with backslashes), and back.
+std::string underWine(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+std::string fromWine(const std::string& path) {
+  std::string unix = path.rfind("Z:", 0) == 0 ? path.substr(2) : path;
+  std::replace(unix.begin(), unix.end(), '\\', '/');
+  return unix;
+}
 
 // The lines of a text, without the CR the Windows C runtime ends each with.
 std::vector<std::string> windowsLinesOf(const std::string& text) {
