@@ -10,16 +10,17 @@ namespace {
 struct ListingCase {
   const char* what;
   std::vector<SerialCommValue> values;
-  std::vector<std::pair<std::string, std::string>> expected;  // port, device
+  std::vector<std::pair<std::string, std::string>> expected;  // port, name
+  FriendlyNames friendly = {};
 };
 
 void PrintTo(const ListingCase& c, std::ostream* out) { *out << c.what; }
 
 class SerialCommListingTest : public ::testing::TestWithParam<ListingCase> {};
 
-TEST_P(SerialCommListingTest, KeysTakeTheirPortsInKeyOrder) {
+TEST_P(SerialCommListingTest, PortsInNumberOrderByDeviceManagersNames) {
   std::vector<std::pair<std::string, std::string>> listed;
-  for (const PortChoice& choice : portChoicesFrom(GetParam().values)) {
+  for (const PortChoice& choice : portChoicesFrom(GetParam().values, GetParam().friendly)) {
     listed.emplace_back(choice.portName, choice.device);
     EXPECT_EQ(choice.description, "");
   }
@@ -36,9 +37,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ListingCase{"names in other letter cases",
                                   {{"\\Device\\USBSER000", "com3"}, {"\\Device\\Serial0", "Com8"}},
                                   {{"COM3", "\\Device\\USBSER000"}, {"COM8", "\\Device\\Serial0"}}},
-                      ListingCase{"ports no key opens",
-                                  {{"a", "COM9"},
-                                   {"b", "COM10"},
+                      // Above the keys' ports, --port COMn opens them: listed after those.
+                      ListingCase{"ports above the keys and names that are no port",
+                                  {{"b", "COM10"},
+                                   {"a", "COM9"},
+                                   {"top", "COM256"},
+                                   {"j", "COM257"},
                                    {"c", "COM0"},
                                    {"d", "COM01"},
                                    {"e", "LPT1"},
@@ -46,8 +50,16 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"g", ""},
                                    {"h", "COM1 "},
                                    {"i", "CON1"},
+                                   {"k", "COM1x"},
                                    {"\\Device\\Serial0", "COM4"}},
-                                  {{"COM4", "\\Device\\Serial0"}}},
+                                  {{"COM4", "\\Device\\Serial0"}, {"COM9", "a"}, {"COM10", "b"}, {"COM256", "top"}}},
+                      ListingCase{"Device Manager's names where it has them",
+                                  {{"\\Device\\VCP0", "COM3"}, {"\\Device\\Serial0", "COM1"}, {"\\Device\\VCP1", "com12"}},
+                                  {{"COM1", "\\Device\\Serial0"}, {"COM3", "USB Serial Port"},
+                                   {"COM12", "USB-SERIAL CH340 (second)"}},
+                                  {{"COM3", "USB Serial Port (COM3)"},
+                                   {"COM12", "USB-SERIAL CH340 (second) (COM12)"},
+                                   {"COM7", "Gone Port (COM7)"}}},
                       ListingCase{"a port listed twice keeps its first device",
                                   {{"\\Device\\Serial0", "COM2"}, {"\\Device\\Serial9", "COM2"}},
                                   {{"COM2", "\\Device\\Serial0"}}}),

@@ -46,13 +46,15 @@ void WineViewerTest::SetUp() {
                                          "scripts/windows/run-tests.sh (make test-windows)";
 }
 
-void WineViewerTest::start(const std::vector<std::string>& arguments) {
+void WineViewerTest::start(const std::vector<std::string>& arguments) { startProgram(MORQA_CAPTURE_EXE, arguments); }
+
+void WineViewerTest::startProgram(const std::string& program, const std::vector<std::string>& arguments) {
   const std::vector<std::string> environment{"MORQA_WINE_DISPLAY=" + testDisplay()};
   std::optional<XWindowId> found;
   // The test X server now and then drops a new connection at once; Wine then rightly finds no
   // display for the window. That says nothing of the program, so it is started again.
   for (int attempt = 0; attempt < 3 && !found; ++attempt) {
-    std::vector<std::string> command{MORQA_WINE_DIR, MORQA_CAPTURE_EXE};
+    std::vector<std::string> command{MORQA_WINE_DIR, program};
     command.insert(command.end(), arguments.begin(), arguments.end());
     process = std::make_unique<ChildProcess>(MORQA_WINE_RUN, environment, command);
     const auto deadline = std::chrono::steady_clock::now() + windowPatience;

@@ -40,6 +40,8 @@ class WineViewerTest : public ::testing::Test {
 
   // Starts the viewer on the test display and waits for its window.
   void start(const std::vector<std::string>& arguments = {});
+  // The same with another copy of the program (an installed one), by its path on this machine.
+  void startProgram(const std::string& program, const std::vector<std::string>& arguments = {});
   // Starts it with no display at all.
   void startWithoutDisplay();
 
