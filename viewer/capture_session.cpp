@@ -54,8 +54,7 @@ void toggleRecording() {
     return;
   }
   makeKeysFolder();
-  if (!attachSinkForConnection(*keyRecorder))
-    std::fprintf(stderr, "Not recording: no port is connected\n");
+  if (!attachSinkForConnection(*keyRecorder)) std::fprintf(stderr, "Not recording: no port is connected\n");
 }
 
 bool captureFailed() {

@@ -20,11 +20,11 @@ struct ViewerOptions {
   std::string recordPath;  // empty: no recording from the start
   bool force = false;      // --record may replace an existing file
   bool noWindow = false;
-  std::uint64_t frameLimit = 0;  // 0: no limit
-  std::string pngDir;            // empty: no PNG per frame
-  int zoom = 1;                  // window and picture size, times 320 x 240
-  bool noReconnect = false;      // a device that goes is not waited for
-  bool zoomChosen = false;       // --zoom given: the screen's scale does not pick it
+  std::uint64_t frameLimit = 0;     // 0: no limit
+  std::string pngDir;               // empty: no PNG per frame
+  int zoom = 1;                     // window and picture size, times 320 x 240
+  bool noReconnect = false;         // a device that goes is not waited for
+  bool zoomChosen = false;          // --zoom given: the screen's scale does not pick it
   bool capturesToPictures = false;  // without --capture-dir: the Pictures folder's subfolder
 
   bool operator==(const ViewerOptions&) const = default;

@@ -1,6 +1,9 @@
 // SDL's start-up code calls main (on some systems under another name, which SDL.h arranges).
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "SDL.h"
@@ -21,13 +24,21 @@ namespace {
 constexpr int badCommandLineStatus = 2;
 
 // The keys' captures: --capture-dir; else, started from the desktop (or asked to), a folder of
-// their own in Pictures; else the current folder. True when the folder is to be made first.
+// their own in Pictures; else the current folder, by its whole path, so that every saved file is
+// printed by a path that finds it from anywhere. True when the folder is to be made first.
 bool chooseCaptureFolder(ViewerOptions& options, bool fromConsole) {
-  if (!options.captureDir.empty() || (fromConsole && !options.capturesToPictures)) return false;
-  const std::string pictures = picturesFolder();
-  if (pictures.empty()) return false;
-  options.captureDir = pathIn(pictures, picturesSubfolder);
-  return true;
+  if (!options.captureDir.empty()) return false;
+  if (!fromConsole || options.capturesToPictures) {
+    const std::string pictures = picturesFolder();
+    if (!pictures.empty()) {
+      options.captureDir = pathIn(pictures, picturesSubfolder);
+      return true;
+    }
+  }
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  if (!error) options.captureDir = current.string();
+  return false;
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ void printPortChoices() {
     // Port names are COM<n>: n is the key that opens them, and a port above the keys' opens with
     // --port COM<n>.
     const char* number = choice.portName.c_str() + 3;
-    const std::string opener = std::atoi(number) <= highestPortKey ? std::string("key ") + number
-                                                                     : std::string("--port ") + choice.portName;
+    const std::string opener =
+        std::atoi(number) <= highestPortKey ? std::string("key ") + number : std::string("--port ") + choice.portName;
     if (choice.description.empty())
       std::printf("%s: %s = %s\n", opener.c_str(), choice.portName.c_str(), choice.device.c_str());
     else

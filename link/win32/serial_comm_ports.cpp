@@ -36,7 +36,8 @@ std::vector<PortChoice> portChoicesFrom(const std::vector<SerialCommValue>& valu
   for (const SerialCommValue& value : values) {
     const int number = numberOf(value.portName);
     if (number == 0) continue;
-    const bool listed = std::any_of(numbered.begin(), numbered.end(), [number](const auto& n) { return n.first == number; });
+    const bool listed =
+        std::any_of(numbered.begin(), numbered.end(), [number](const auto& n) { return n.first == number; });
     if (!listed) numbered.emplace_back(number, &value);
   }
   std::stable_sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

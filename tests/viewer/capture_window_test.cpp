@@ -180,8 +180,7 @@ TEST_F(CaptureWindowTest, MenuEntrysCapturesGoIntoTheXdgPicturesFolder) {
 
   const std::string chosen = folder / "chosen";
   ASSERT_EQ(mkdir(chosen.c_str(), 0755), 0);
-  start(MORQA_CAPTURE_PATH, environment,
-        {"--captures-to-pictures", "--capture-dir", chosen, "--port", device.path()});
+  start(MORQA_CAPTURE_PATH, environment, {"--captures-to-pictures", "--capture-dir", chosen, "--port", device.path()});
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
   seen = listingLines();

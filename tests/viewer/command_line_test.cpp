@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "viewer/stop_signals.h"
+
 void PrintTo(const ViewerOptions& o, std::ostream* out) {
   *out << "{help " << o.showHelp << ", version " << o.showVersion << ", port '" << o.port << "', capture-dir '"
        << o.captureDir << "', record '" << o.recordPath << "', force " << o.force << ", no-window " << o.noWindow
@@ -61,10 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
                    o.noReconnect = true, o.zoom = 3, o.zoomChosen = true;
                  })},
         // The short ways Windows and Linux users ask for help, beside anything else.
-        GoodCase{"HelpShort", {"--port", "2", "-h"}, with([](ViewerOptions& o) { o.showHelp = true, o.port = "COM2"; })},
+        GoodCase{
+            "HelpShort", {"--port", "2", "-h"}, with([](ViewerOptions& o) { o.showHelp = true, o.port = "COM2"; })},
         GoodCase{"HelpWindows", {"/?"}, with([](ViewerOptions& o) { o.showHelp = true; })},
-        GoodCase{"CapturesToPictures", {"--captures-to-pictures"},
-                 with([](ViewerOptions& o) { o.capturesToPictures = true; })},
+        GoodCase{"CapturesToPictures", {"--captures-to-pictures"}, with([](ViewerOptions& o) {
+                   o.capturesToPictures = true;
+                 })},
         GoodCase{"CaptureDir", {"--capture-dir", "shots"}, with([](ViewerOptions& o) { o.captureDir = "shots"; })},
         GoodCase{"RecordForced", {"--record=a b.gif", "--force"}, with([](ViewerOptions& o) {
                    o.recordPath = "a b.gif", o.force = true;
@@ -157,7 +161,17 @@ TEST(HelpText, IsTheOneTheReadmeShows) {
   const std::size_t to = readme.find("```\n<!-- end of help -->");
   ASSERT_NE(from, std::string::npos) << "README.md has lost its help block";
   ASSERT_NE(to, std::string::npos);
-  EXPECT_EQ(readme.substr(from + start.size(), to - from - start.size()), helpText())
+  // README.md shows the Linux help; the Windows one names the console's stop requests instead.
+  std::string shown = readme.substr(from + start.size(), to - from - start.size());
+  for (const auto& [onLinux, here] :
+       {std::pair<std::string, std::string>{"128 + the signal's number when SIGINT or SIGTERM comes",
+                                            stopRequestStatusWords},
+        std::pair<std::string, std::string>{"SIGINT or SIGTERM", stopRequestWords}}) {
+    const std::size_t at = shown.find(onLinux);
+    ASSERT_NE(at, std::string::npos) << onLinux;
+    shown.replace(at, onLinux.size(), here);
+  }
+  EXPECT_EQ(shown, helpText())
       << "README.md's help differs from --help: paste the output of morqa-capture --help into it";
 }
 

@@ -99,8 +99,8 @@ TEST(WindowsReadme, ListsEveryOptionOfTheProgramAndNoOther) {
 TEST(WindowsReadme, SpeaksOfTheInstallerTheZipAndTheirFiles) {
   const std::string text = readmeText();
   for (const char* needed : {"morqa-capture-@VERSION@-win64-setup.exe", "morqa-capture-@VERSION@-win64.zip",
-                             "%LOCALAPPDATA%\\Programs\\Morqa Screen Capture", "/S", "Pictures",
-                             "--port COM12", "Device Manager", "licences\\SDL.txt"})
+                             "%LOCALAPPDATA%\\Programs\\Morqa Screen Capture", "/S", "Pictures", "--port COM12",
+                             "Device Manager", "licences\\SDL.txt"})
     EXPECT_NE(text.find(needed), std::string::npos) << needed;
 }
 

@@ -80,8 +80,8 @@ struct ConsoleCase {
   const char* name;
   std::vector<std::string> arguments;
   int status;
-  bool help;                 // standard output is the help
-  std::string errorLine;     // standard error, exactly (without CR LF)
+  bool help;              // standard output is the help
+  std::string errorLine;  // standard error, exactly (without CR LF)
 };
 
 void PrintTo(const ConsoleCase& c, std::ostream* out) { *out << c.name; }
@@ -164,7 +164,7 @@ for element in root.iter():
     if tag in ('dpiAware', 'dpiAwareness', 'requestedExecutionLevel'):
         print(tag, (element.text or element.get('level')).strip())
 )",
-                                                                 manifest});
+                                                         manifest});
   EXPECT_NE(read.find("dpiAware true\n"), std::string::npos) << read;
   EXPECT_NE(read.find("dpiAwareness system\n"), std::string::npos) << read;
   EXPECT_NE(read.find("requestedExecutionLevel asInvoker\n"), std::string::npos) << read;
@@ -247,7 +247,8 @@ std::set<std::string> zipContents() {
 }
 
 std::string uninstallEntry() {
-  const auto reg = underWine({"reg", "query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MorqaScreenCapture"});
+  const auto reg =
+      underWine({"reg", "query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MorqaScreenCapture"});
   const auto status = reg->waitForExit(60s);
   return status == std::optional<int>(0) ? reg->standardOutput() : std::string();
 }
@@ -360,7 +361,8 @@ TEST_F(FromTheDesktop, ScreenshotGoesIntoPicturesFolderMadeForItAndItsWholePathI
     }
     std::this_thread::sleep_for(50ms);
   }
-  const std::string expectedStart = "C:\\users\\" + userFolder().filename().string() + "\\Pictures\\" + product + "\\morqa-";
+  const std::string expectedStart =
+      "C:\\users\\" + userFolder().filename().string() + "\\Pictures\\" + product + "\\morqa-";
   EXPECT_EQ(line.rfind(expectedStart, 0), 0u) << line;
   EXPECT_EQ(line.find('/'), std::string::npos) << line;
   ASSERT_TRUE(line.ends_with(".png")) << line;

@@ -30,4 +30,3 @@ int stopSignalReceived() { return received; }
 
 const char stopRequestWords[] = "SIGINT or SIGTERM";
 const char stopRequestStatusWords[] = "128 + the signal's number when SIGINT or SIGTERM comes";
-
