@@ -35,9 +35,7 @@ bool chooseCaptureFolder(ViewerOptions& options, bool fromConsole) {
       return true;
     }
   }
-  std::error_code error;
-  const std::filesystem::path current = std::filesystem::current_path(error);
-  if (!error) options.captureDir = current.string();
+  options.captureDir = currentFolder();
   return false;
 }
 

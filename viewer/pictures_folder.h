@@ -9,3 +9,6 @@ inline constexpr char picturesSubfolder[] = "Morqa Screen Capture";
 
 // The Pictures folder itself, or empty when the system names none.
 std::string picturesFolder();
+
+// The current folder by its whole path, where captures go from a console; empty when unknown.
+std::string currentFolder();

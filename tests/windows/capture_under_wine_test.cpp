@@ -208,7 +208,9 @@ TEST_F(WineCaptureTest, HeadlessCaptureWritesEveryFrameAsAPngWithNoDisplayAndEnd
 // shell would (128 + SIGINT), through cmd to whoever started it.
 TEST_F(WineCaptureTest, HeadlessRecordingInterruptedByControlCEndsWholeWithItsStatus) {
   const std::string file = folder / "cut.gif";
-  ChildProcess headless(MORQA_WINE_RUN, {"MORQA_WINE_DISPLAY"},
+  // With the display all the same: cmd's console would otherwise start Wine's desktop process
+  // without one, and it keeps that for every window after.
+  ChildProcess headless(MORQA_WINE_RUN, {},
                         {MORQA_WINE_DIR, "cmd", "/c", windowsPathOf(MORQA_CAPTURE_EXE), "--no-window", "--port", "1",
                          "--frames", "3", "--record", underWine(file)});
   ASSERT_TRUE(device.waitUntilOpened(60s)) << headless.standardError();
@@ -260,7 +262,10 @@ TEST_P(WineRecordingTest, RecordOptionGivesAGifOfExactlyTheFramesShown) {
       kill(programPid, SIGINT);
       break;
   }
-  EXPECT_EQ(nextOutputLine(seen), "Recorded 2 frames to " + underWine(file));
+  // The connection's statistics line is the main thread's and may come before the recorder's.
+  std::string line = nextOutputLine(seen);
+  if (isStatisticsLine(line)) line = nextOutputLine(seen);
+  EXPECT_EQ(line, "Recorded 2 frames to " + underWine(file));
   expectExitStatus(0);
   EXPECT_TRUE(device.waitUntilHungUp(10s));
   EXPECT_EQ(process->standardError(), "");

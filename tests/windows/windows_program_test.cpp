@@ -379,3 +379,34 @@ TEST_F(FromTheDesktop, ScreenshotGoesIntoPicturesFolderMadeForItAndItsWholePathI
 }
 
 }  // namespace
+
+namespace {
+
+// From a console the current folder is where captures go, as on Linux, by its whole path.
+TEST_F(FromTheDesktop, FromAConsoleTheScreenshotGoesIntoTheCurrentFolderByItsWholePath) {
+  ScratchFolder current;
+  PtyDevice device;
+  WinePort port{1, device.terminalPath()};
+  startFromConsole({"--port", "1"}, current.path());
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(captionOnceItIs(connected), connected);
+  ASSERT_TRUE(device.waitUntilOpened(10s));
+  ASSERT_TRUE(device.send(wireFrame(4, 2, {1, 2, 3, 4, 5, 6, 7, 8})));
+  std::this_thread::sleep_for(1s);
+  const std::size_t before = windowsLines(process->standardOutput()).size();
+
+  press("s");
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (windowsLines(process->standardOutput()).size() <= before && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(50ms);
+  const auto lines = windowsLines(process->standardOutput());
+  ASSERT_GT(lines.size(), before) << process->standardOutput();
+  EXPECT_EQ(lines[before].rfind(windowsPath(current.path()) + "\\morqa-", 0), 0u) << lines[before];
+  EXPECT_EQ(namesIn(current.path()).size(), 1u);
+  EXPECT_FALSE(fs::exists(pictures));
+
+  press("Escape");
+  EXPECT_EQ(process->waitForExit(20s), std::optional<int>(0)) << process->standardError();
+}
+
+}  // namespace

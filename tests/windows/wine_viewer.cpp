@@ -79,19 +79,21 @@ void WineViewerTest::startProgram(const std::string& program, const std::vector<
   startAndWaitForWindow(program, arguments, false);
 }
 
-void WineViewerTest::startFromConsole(const std::vector<std::string>& arguments) {
-  startAndWaitForWindow(MORQA_CAPTURE_EXE, arguments, true);
+void WineViewerTest::startFromConsole(const std::vector<std::string>& arguments, const std::string& folder) {
+  startAndWaitForWindow(MORQA_CAPTURE_EXE, arguments, true, folder);
 }
 
 void WineViewerTest::startAndWaitForWindow(const std::string& program, const std::vector<std::string>& arguments,
-                                           bool fromConsole) {
+                                           bool fromConsole, const std::string& folder) {
   const std::vector<std::string> environment{"MORQA_WINE_DISPLAY=" + testDisplay()};
   std::optional<XWindowId> found;
   // The test X server now and then drops a new connection at once; Wine then rightly finds no
   // display for the window. That says nothing of the program, so it is started again.
   for (int attempt = 0; attempt < 3 && !found; ++attempt) {
     std::vector<std::string> command{MORQA_WINE_DIR};
-    if (fromConsole)
+    if (fromConsole && !folder.empty())
+      command.insert(command.end(), {"cmd", "/c", "cd", "/d", windowsPathOf(folder), "&&", windowsPathOf(program)});
+    else if (fromConsole)
       command.insert(command.end(), {"cmd", "/c", windowsPathOf(program)});
     else
       command.push_back(program);

@@ -53,7 +53,8 @@ class WineViewerTest : public ::testing::Test {
   // Started from a console (by cmd /c), where the program joins cmd's console: Ctrl+C, which Wine
   // makes of SIGINT to the program's own process (programPid), reaches it there as in a Windows
   // console, and its exit status is cmd's.
-  void startFromConsole(const std::vector<std::string>& arguments = {});
+  // cmd first changes to `folder` (a path of this machine) where one is given.
+  void startFromConsole(const std::vector<std::string>& arguments = {}, const std::string& folder = "");
   // Starts it with no display at all.
   void startWithoutDisplay();
 
@@ -73,5 +74,6 @@ class WineViewerTest : public ::testing::Test {
   XWindowId window = 0;
 
  private:
-  void startAndWaitForWindow(const std::string& program, const std::vector<std::string>& arguments, bool fromConsole);
+  void startAndWaitForWindow(const std::string& program, const std::vector<std::string>& arguments, bool fromConsole,
+                             const std::string& folder = "");
 };

@@ -1,5 +1,8 @@
 #include "viewer/pictures_folder.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,4 +28,9 @@ std::string picturesFolder() {
   std::string folder = fromXdgUserDir();
   if (!folder.empty() && (!home || folder != home)) return folder;
   return home && *home ? std::string(home) + "/Pictures" : std::string();
+}
+
+std::string currentFolder() {
+  char folder[PATH_MAX];
+  return getcwd(folder, sizeof folder) ? std::string(folder) : std::string();
 }

@@ -20,3 +20,9 @@ std::string picturesFolder() {
   CoTaskMemFree(wide);
   return folder;
 }
+
+std::string currentFolder() {
+  char folder[MAX_PATH];
+  const DWORD size = GetCurrentDirectoryA(sizeof folder, folder);
+  return size > 0 && size < sizeof folder ? std::string(folder, size) : std::string();
+}
