@@ -56,9 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{
             "Device Manager's names where it has them",
             {{"\\Device\\VCP0", "COM3"}, {"\\Device\\Serial0", "COM1"}, {"\\Device\\VCP1", "com12"}},
-            {{"COM1", "\\Device\\Serial0"}, {"COM3", "USB Serial Port"}, {"COM12", "USB-SERIAL CH340 (second)"}},
+            {{"COM1", "\\Device\\Serial0"}, {"COM3", "USB Serial Port"}, {"COM12", "USB Serial Device (second)"}},
             {{"COM3", "USB Serial Port (COM3)"},
-             {"COM12", "USB-SERIAL CH340 (second) (COM12)"},
+             {"COM12", "USB Serial Device (second) (COM12)"},
              {"COM7", "Gone Port (COM7)"}}},
         ListingCase{"a port listed twice keeps its first device",
                     {{"\\Device\\Serial0", "COM2"}, {"\\Device\\Serial9", "COM2"}},

@@ -410,3 +410,56 @@ TEST_F(FromTheDesktop, FromAConsoleTheScreenshotGoesIntoTheCurrentFolderByItsWho
 }
 
 }  // namespace
+
+namespace {
+
+// Ports as Device Manager lists them: a Ports-class device with its friendly name, made through
+// SetupAPI by a Windows program of the build for as long as the test runs.
+class DeviceManagerPorts : public WineViewerTest {
+ protected:
+  std::string add(const std::vector<std::string>& what) {
+    std::vector<std::string> command{MORQA_PORT_DEVICE_ENTRY, "add"};
+    command.insert(command.end(), what.begin(), what.end());
+    const auto entry = underWine(command);
+    EXPECT_EQ(entry->waitForExit(60s), std::optional<int>(0)) << entry->standardError();
+    const auto lines = windowsLines(entry->standardOutput());
+    if (lines.size() != 1) return "";
+    made.push_back(what.size() > 2 ? std::vector<std::string>{lines[0], what[2]} : std::vector<std::string>{lines[0]});
+    return lines[0];
+  }
+  void TearDown() override {
+    if (process) {
+      press("Escape");
+      process->waitForExit(20s);
+    }
+    for (const auto& entry : made) {
+      std::vector<std::string> command{MORQA_PORT_DEVICE_ENTRY, "remove"};
+      command.insert(command.end(), entry.begin(), entry.end());
+      const auto removal = underWine(command);
+      EXPECT_EQ(removal->waitForExit(60s), std::optional<int>(0)) << removal->standardError();
+    }
+  }
+  std::vector<std::vector<std::string>> made;
+};
+
+TEST_F(DeviceManagerPorts, PortMapNamesThemAsDeviceManagerDoesAndGivesTheOptionForThoseAboveTheKeys) {
+  ASSERT_NE(add({"COM3", "USB Serial Port (COM3)"}), "");
+  // Above the keys' ports: its driver lists it in SERIALCOMM as well.
+  ASSERT_NE(add({"COM12", "USB Serial Device (COM12)", "\\Device\\VCP9"}), "");
+  start();
+  ASSERT_FALSE(HasFatalFailure());
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (windowsLines(process->standardOutput()).size() < 9 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(50ms);
+  const auto lines = windowsLines(process->standardOutput());
+  ASSERT_EQ(lines.size(), 9u) << process->standardOutput();
+  for (int key = 1; key <= 8; ++key) {
+    const std::string port = "COM" + std::to_string(key);
+    // The prefix's other ports have no device entry: their kernel device names them.
+    const std::string named = key == 3 ? "USB Serial Port" : "\\Device\\Serial" + std::to_string(key - 1);
+    EXPECT_EQ(lines[key - 1], "key " + std::to_string(key) + ": " + port + " = " + named);
+  }
+  EXPECT_EQ(lines[8], "--port COM12: COM12 = USB Serial Device");
+}
+
+}  // namespace
