@@ -62,6 +62,8 @@ files_out="$build/package/uninstaller-files.nsh"
 windows() { printf '%s' "${1//\//\\}"; }
 : >"$files_in"
 : >"$files_out"
+# $INSTDIR is NSIS's, written as it is into its lists.
+# shellcheck disable=SC2016
 (
   cd "$stage"
   find . -mindepth 1 -type d | sort | while read -r dir; do

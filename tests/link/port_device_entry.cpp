@@ -34,15 +34,15 @@ bool add(const char* port, const char* friendly, const char* kernelDevice) {
   if (set == INVALID_HANDLE_VALUE) return failed("SetupDiCreateDeviceInfoList");
   SP_DEVINFO_DATA device{};
   device.cbSize = sizeof device;
-  bool done = SetupDiCreateDeviceInfoA(set, "Ports", &GUID_DEVCLASS_PORTS, friendly, nullptr, DICD_GENERATE_ID,
-                                       &device) ||
-              failed("SetupDiCreateDeviceInfo");
+  bool done =
+      SetupDiCreateDeviceInfoA(set, "Ports", &GUID_DEVCLASS_PORTS, friendly, nullptr, DICD_GENERATE_ID, &device) ||
+      failed("SetupDiCreateDeviceInfo");
   done = done &&
          (SetupDiSetDeviceRegistryPropertyA(set, &device, SPDRP_FRIENDLYNAME, reinterpret_cast<const BYTE*>(friendly),
                                             static_cast<DWORD>(std::strlen(friendly) + 1)) ||
           failed("SetupDiSetDeviceRegistryProperty"));
-  done = done && (SetupDiRegisterDeviceInfo(set, &device, 0, nullptr, nullptr, nullptr) ||
-                  failed("SetupDiRegisterDeviceInfo"));
+  done = done &&
+         (SetupDiRegisterDeviceInfo(set, &device, 0, nullptr, nullptr, nullptr) || failed("SetupDiRegisterDeviceInfo"));
   if (done) {
     const HKEY key = SetupDiCreateDevRegKeyA(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, nullptr, nullptr);
     done = key != INVALID_HANDLE_VALUE || failed("SetupDiCreateDevRegKey");
@@ -52,8 +52,8 @@ bool add(const char* port, const char* friendly, const char* kernelDevice) {
     }
   }
   char id[256] = {};  // a device instance id is at most 200 characters
-  done = done && (SetupDiGetDeviceInstanceIdA(set, &device, id, sizeof id, nullptr) ||
-                  failed("SetupDiGetDeviceInstanceId"));
+  done = done &&
+         (SetupDiGetDeviceInstanceIdA(set, &device, id, sizeof id, nullptr) || failed("SetupDiGetDeviceInstanceId"));
   SetupDiDestroyDeviceInfoList(set);
   if (done && kernelDevice) {
     HKEY key;
@@ -93,6 +93,8 @@ int main(int argc, char* argv[]) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "add" && (argc == 4 || argc == 5)) return add(argv[2], argv[3], argc == 5 ? argv[4] : nullptr) ? 0 : 1;
   if (command == "remove" && (argc == 3 || argc == 4)) return remove(argv[2], argc == 4 ? argv[3] : nullptr) ? 0 : 1;
-  std::fprintf(stderr, "usage: port_device_entry add COMn \"FRIENDLY NAME\" [KERNEL_DEVICE] | remove INSTANCE_ID [KERNEL_DEVICE]\n");
+  std::fprintf(
+      stderr,
+      "usage: port_device_entry add COMn \"FRIENDLY NAME\" [KERNEL_DEVICE] | remove INSTANCE_ID [KERNEL_DEVICE]\n");
   return 2;
 }
