@@ -6,6 +6,7 @@
 
 #include "serve/access_token.h"
 #include "viewer/program_version.h"
+#include "viewer/stop_signals.h"
 #include "viewer/window_zoom.h"
 
 namespace {
@@ -77,8 +78,16 @@ OptionProblem storeServeToken(ViewerOptions& options, std::string_view value) {
   return std::nullopt;
 }
 
+// The short spellings users of each system try first.
+constexpr std::string_view helpSpellings[] = {"-h", "/?"};
+
+OptionProblem storeZoom(ViewerOptions& options, std::string_view value) {
+  options.zoomChosen = true;
+  return storeNumber<&ViewerOptions::zoom, smallestZoom, largestZoom>(options, value);
+}
+
 constexpr OptionEntry options[] = {
-    {"--help", "", "print this help and exit", storeFlag<&ViewerOptions::showHelp>},
+    {"--help", "", "print this help and exit (-h and /? too)", storeFlag<&ViewerOptions::showHelp>},
     {"--version", "", "print the program's name and version and exit", storeFlag<&ViewerOptions::showVersion>},
     {"--port", "N|PATH", "connect at start to port key N (1 to 8) or to the device PATH", storePort},
     {"--capture-dir", "DIR", "folder for screenshots (s) and recordings (r); default: the current one",
@@ -87,8 +96,7 @@ constexpr OptionEntry options[] = {
      storeName<&ViewerOptions::recordPath>},
     {"--force", "", "let --record replace a file or link (moved over the name, never written through)",
      storeFlag<&ViewerOptions::force>},
-    {"--zoom", "N", "draw every device pixel as an N x N block, N from 1 to 6 (keys + and - change it)",
-     storeNumber<&ViewerOptions::zoom, smallestZoom, largestZoom>},
+    {"--zoom", "N", "draw every device pixel as an N x N block, N from 1 to 6 (keys + and - change it)", storeZoom},
     {"--no-reconnect", "", "stay disconnected when the device goes away instead of waiting for it",
      storeFlag<&ViewerOptions::noReconnect>},
     {"--no-window", "", "capture without a window or display, from --port", storeFlag<&ViewerOptions::noWindow>},
@@ -98,6 +106,8 @@ constexpr OptionEntry options[] = {
     {"--serve", "[ADDR:]PORT", "show the live picture on a web page at http://ADDR:PORT/ (ADDR: 127.0.0.1)",
      storeServe},
     {"--serve-token", "TOKEN", "with --serve: the access token to ask for (off loopback one is made)", storeServeToken},
+    {"--captures-to-pictures", "", "without --capture-dir: into the Pictures folder's Morqa Screen Capture folder",
+     storeFlag<&ViewerOptions::capturesToPictures>},
 };
 
 const OptionEntry* findOption(std::string_view name) {
@@ -127,6 +137,10 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
   ParsedCommandLine parsed;
   for (std::size_t at = 0; at < args.size(); ++at) {
     const std::string_view arg = args[at];
+    if (std::find(std::begin(helpSpellings), std::end(helpSpellings), arg) != std::end(helpSpellings)) {
+      parsed.options.showHelp = true;
+      continue;
+    }
     if (!arg.starts_with("--")) {
       parsed.error = failure("unexpected argument '" + std::string(arg) + "'");
       return parsed;
@@ -185,11 +199,15 @@ std::string helpText() {
       "Screenshots and key recordings are named morqa-YYYYMMDD-HHMMSS-mmm.png (.gif), local time;\n"
       "no file is ever overwritten.\n"
       "\n"
-      "Exit status: 0 on Escape, the window's close button, SIGINT or SIGTERM, or after --frames N\n"
-      "frames; 1 when the display or (with --no-window) the port cannot be opened or a capture file\n"
-      "cannot be written whole; 2 for a bad command line or a --record file that exists; 3 when,\n"
-      "with --no-window, the device goes away before --frames N frames (or at all, without\n"
-      "--frames); 128 + the signal's number when SIGINT or SIGTERM comes before those frames.\n"
+      "Exit status: 0 on Escape or the window's close button, on " +
+      std::string(stopRequestWords) +
+      ",\n"
+      "or after --frames N frames; 1 when the display or (with --no-window) the port cannot be\n"
+      "opened or a capture file cannot be written whole; 2 for a bad command line or a --record\n"
+      "file that exists; 3 when, with --no-window, the device goes away before --frames N frames\n"
+      "(or at all, without --frames);\n" +
+      std::string(stopRequestStatusWords) +
+      " before those frames.\n"
       "A --serve address that cannot be listened on (a port in use) also gives 2.\n";
   return text;
 }

@@ -15,8 +15,8 @@
 #include "stream/screen_stream.h"
 #include "viewer/device_watch.h"
 #include "viewer/line_statistics.h"
-#include "viewer/reconnect_rule.h"
 #include "viewer/link_status.h"
+#include "viewer/reconnect_rule.h"
 #include "viewer/window_handoff.h"
 
 namespace {

@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "viewer/stop_signals.h"
+
 void PrintTo(const ViewerOptions& o, std::ostream* out) {
   *out << "{help " << o.showHelp << ", version " << o.showVersion << ", port '" << o.port << "', capture-dir '"
        << o.captureDir << "', record '" << o.recordPath << "', force " << o.force << ", no-window " << o.noWindow
        << ", frames " << o.frameLimit << ", png-dir '" << o.pngDir << "', zoom " << o.zoom << ", no-reconnect "
        << o.noReconnect << ", serve " << (o.serve ? o.serve->host + ":" + std::to_string(o.serve->port) : "none")
-       << ", serve-token '" << o.serveToken << "'}";
+       << ", serve-token '" << o.serveToken << "', zoom chosen " << o.zoomChosen << ", to pictures "
+       << o.capturesToPictures << "}";
 }
 
 namespace {
@@ -55,10 +58,18 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"PortPath", {"--port", "/dev/ttyACM0"}, with([](ViewerOptions& o) { o.port = "/dev/ttyACM0"; })},
         GoodCase{"PortRelativePath", {"--port=pty7"}, with([](ViewerOptions& o) { o.port = "pty7"; })},
         GoodCase{"LastPortWins", {"--port=1", "--port", "2"}, with([](ViewerOptions& o) { o.port = "COM2"; })},
-        GoodCase{"ZoomSmallest", {"--zoom", "1"}, {}},
-        GoodCase{"ZoomLargest", {"--zoom=6"}, with([](ViewerOptions& o) { o.zoom = 6; })},
+        // A zoom given, even the smallest, is the user's choice over the screen's scale.
+        GoodCase{"ZoomSmallest", {"--zoom", "1"}, with([](ViewerOptions& o) { o.zoomChosen = true; })},
+        GoodCase{"ZoomLargest", {"--zoom=6"}, with([](ViewerOptions& o) { o.zoom = 6, o.zoomChosen = true; })},
         GoodCase{"NoReconnect", {"--no-reconnect", "--zoom", "3"}, with([](ViewerOptions& o) {
-                   o.noReconnect = true, o.zoom = 3;
+                   o.noReconnect = true, o.zoom = 3, o.zoomChosen = true;
+                 })},
+        // The short ways Windows and Linux users ask for help, beside anything else.
+        GoodCase{
+            "HelpShort", {"--port", "2", "-h"}, with([](ViewerOptions& o) { o.showHelp = true, o.port = "COM2"; })},
+        GoodCase{"HelpWindows", {"/?"}, with([](ViewerOptions& o) { o.showHelp = true; })},
+        GoodCase{"CapturesToPictures", {"--captures-to-pictures"}, with([](ViewerOptions& o) {
+                   o.capturesToPictures = true;
                  })},
         GoodCase{"CaptureDir", {"--capture-dir", "shots"}, with([](ViewerOptions& o) { o.captureDir = "shots"; })},
         GoodCase{"RecordForced", {"--record=a b.gif", "--force"}, with([](ViewerOptions& o) {
@@ -112,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Unknown", {"--zoom-in"}, "unknown option '--zoom-in'"},
         BadCase{"UnknownWithValue", {"--colour=red"}, "unknown option '--colour'"},
         BadCase{"ShortOption", {"-p", "3"}, "unexpected argument '-p'"},
+        BadCase{"HelpNearMiss", {"/h"}, "unexpected argument '/h'"},
         BadCase{"Positional", {"/dev/ttyUSB0"}, "unexpected argument '/dev/ttyUSB0'"},
         BadCase{"StopsAtFirst", {"--bogus", "--port=9"}, "unknown option '--bogus'"},
         BadCase{"PortMissing", {"--port"}, "--port needs a value (N|PATH)"},
@@ -179,7 +191,17 @@ TEST(HelpText, IsTheOneTheReadmeShows) {
   const std::size_t to = readme.find("```\n<!-- end of help -->");
   ASSERT_NE(from, std::string::npos) << "README.md has lost its help block";
   ASSERT_NE(to, std::string::npos);
-  EXPECT_EQ(readme.substr(from + start.size(), to - from - start.size()), helpText())
+  // README.md shows the Linux help; the Windows one names the console's stop requests instead.
+  std::string shown = readme.substr(from + start.size(), to - from - start.size());
+  for (const auto& [onLinux, here] :
+       {std::pair<std::string, std::string>{"128 + the signal's number when SIGINT or SIGTERM comes",
+                                            stopRequestStatusWords},
+        std::pair<std::string, std::string>{"SIGINT or SIGTERM", stopRequestWords}}) {
+    const std::size_t at = shown.find(onLinux);
+    ASSERT_NE(at, std::string::npos) << onLinux;
+    shown.replace(at, onLinux.size(), here);
+  }
+  EXPECT_EQ(shown, helpText())
       << "README.md's help differs from --help: paste the output of morqa-capture --help into it";
 }
 

@@ -27,3 +27,6 @@ void catchStopSignals() {
 }
 
 int stopSignalReceived() { return received; }
+
+const char stopRequestWords[] = "SIGINT or SIGTERM";
+const char stopRequestStatusWords[] = "128 + the signal's number when SIGINT or SIGTERM comes";

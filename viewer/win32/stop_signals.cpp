@@ -71,3 +71,6 @@ void catchStopSignals() {
 }
 
 int stopSignalReceived() { return received.load(std::memory_order_acquire); }
+
+const char stopRequestWords[] = "Ctrl+C or Ctrl+Break in\nthe console, or when the console is closed";
+const char stopRequestStatusWords[] = "130 when Ctrl+C or Ctrl+Break comes, 143 when the console is closed,";
