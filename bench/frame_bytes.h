@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stream/frame_canvas.h"
+#include "stream/code_picture.h"
 #include "stream/palette.h"
 #include "tools/wire_frame.h"
 

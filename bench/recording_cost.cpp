@@ -88,7 +88,7 @@ Turn floodTurn(GifRecorder* recorder, const std::string& path) {
 }  // namespace
 
 int main() {
-  setCanvasSink(fanOutFrame);
+  setFrameEndHandler(fanOutFrame);
   attachSink(windowHandOffSink());
   attachSink(counter);
   char folder[] = "/tmp/morqa-bench-recording-XXXXXX";

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "capture/capture_file.h"
-#include "stream/frame_canvas.h"
+#include "stream/code_picture.h"
 #include "stream/palette.h"
 
 namespace {

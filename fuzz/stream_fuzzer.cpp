@@ -1,6 +1,8 @@
 // Feeds arbitrary byte streams to the decoder twice: once a byte at a time through decodeByte,
 // checked against the plain model of the stream at every frame end and at the end of the input,
-// and once in runs of random sizes through decodeBytes, which must draw the very same frames.
+// and once in runs of random sizes through decodeBytes, which must draw the very same frames. Each
+// frame is drawn into the picture's codes as the viewer draws it, and a copy changed only inside
+// each frame's changed rectangle must end up as the picture itself.
 // MORQA_FUZZ_EVERY_BYTE=1 checks the model after every byte instead, a slower mode that also
 // names the byte at which a frame was drawn early.
 #include <cstdint>
@@ -17,10 +19,21 @@ namespace {
 static_assert(WireModel::screenWidth == canvasWidth && WireModel::screenHeight == canvasHeight);
 
 WireModel model;
+// Kept from input to input, as the window keeps its picture.
+CodePicture picture{};
+CodePicture changedOnly{};
+
+void drawIntoPicture(const FrameStore& frame) {
+  const PictureRect changed = drawFrameCodes(picture, frame.cells, frame.width, frame.height);
+  for (int y = changed.y; y < changed.y + changed.height; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * canvasWidth + changed.x;
+    std::memcpy(changedOnly.codes + at, picture.codes + at, static_cast<std::size_t>(changed.width));
+  }
+}
 
 // What a frame was drawn from: its size and the decoder's count when drawn, and a digest of the
-// codes it drew. Both ways of decoding draw through the same renderFrame, so equal codes draw an
-// equal picture; the model checks the picture itself.
+// codes it drew. Both ways of decoding draw the same way, so equal codes draw an equal picture;
+// the model checks the picture itself.
 struct DrawnFrame {
   std::uint16_t width;
   std::uint16_t height;
@@ -42,8 +55,8 @@ std::uint64_t digestOfDrawnCodes() {
 }
 
 DrawnFrame drawnFrame() {
-  // renderFrame is built without address checks: this is what keeps it inside the canvas and the
-  // store.
+  // The drawing is built without address checks: this is what keeps it inside the picture and
+  // the store.
   if (frameStore.width > frameMaxWidth || frameStore.height > frameMaxHeight) {
     std::fprintf(stderr, "stream_fuzzer: a %ux%u frame was drawn\n", frameStore.width, frameStore.height);
     std::abort();
@@ -59,32 +72,34 @@ std::size_t framesByRun = 0;
   std::abort();
 }
 
-void recordFrame(const FrameCanvas&) { framesByByte.push_back(drawnFrame()); }
+void recordFrame(const FrameStore& frame) {
+  framesByByte.push_back(drawnFrame());
+  drawIntoPicture(frame);
+}
 
-void compareWithByteFrame(const FrameCanvas&) {
+void compareWithByteFrame(const FrameStore& frame) {
   if (framesByRun >= framesByByte.size() || !(drawnFrame() == framesByByte[framesByRun])) {
     std::fprintf(stderr, "stream_fuzzer: frame %zu decoded in runs differs from the same frame decoded by bytes\n",
                  framesByRun);
     std::abort();
   }
   ++framesByRun;
+  drawIntoPicture(frame);
 }
 
 // Compares the rows [0, rows) and columns [0, columns) of both screens.
 void compareScreens(int columns, int rows, std::size_t offset) {
-  const std::uint32_t* drawn = drawnCanvas().pixels;
+  const std::uint8_t* drawn = picture.codes;
   const std::uint32_t* expected = model.screen().data();
   for (int y = 0; y < rows; ++y) {
     const std::size_t row = static_cast<std::size_t>(y) * canvasWidth;
-    if (std::memcmp(drawn + row, expected + row, columns * sizeof(std::uint32_t)) == 0) continue;
     for (int x = 0; x < columns; ++x) {
-      if (drawn[row + x] != expected[row + x]) {
-        std::fprintf(stderr, "stream_fuzzer: pixel (%d, %d) is %06X, the model says %06X\n", x, y, drawn[row + x],
-                     expected[row + x]);
-        break;
+      if (FramePalette[drawn[row + x]] != expected[row + x]) {
+        std::fprintf(stderr, "stream_fuzzer: pixel (%d, %d) is %06X, the model says %06X\n", x, y,
+                     FramePalette[drawn[row + x]], expected[row + x]);
+        mismatch("the picture differs from the model", offset);
       }
     }
-    mismatch("the canvas differs from the model", offset);
   }
 }
 
@@ -143,27 +158,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* mode = std::getenv("MORQA_FUZZ_EVERY_BYTE");
     return mode != nullptr && std::strcmp(mode, "1") == 0;
   }();
-  // Each input starts as a freshly started program would, except that the canvas keeps what
+  // Each input starts as a freshly started program would, except that the picture keeps what
   // earlier inputs drew: the model starts from it, as the window keeps its picture.
   restartDecoder();
-  setCanvasPalette(FramePalette);
-  setCanvasSink(recordFrame);
-  model.restart(drawnCanvas().pixels);
+  setFrameEndHandler(recordFrame);
+  static std::uint32_t startScreen[canvasWidth * canvasHeight];
+  for (std::size_t i = 0; i < std::size(startScreen); ++i) startScreen[i] = FramePalette[picture.codes[i]];
+  model.restart(startScreen);
   framesByByte.clear();
   if (everyByte)
     decodeByBytesCheckingEveryByte(data, size);
   else
     decodeByBytesCheckingFrameEnds(data, size);
-  // A frame draws only its own rectangle; the whole canvas is compared once at the end, which
+  // A frame draws only its own rectangle; the whole picture is compared once at the end, which
   // also catches a drawing that strayed outside it.
   compareScreens(canvasWidth, canvasHeight, size);
+  if (std::memcmp(changedOnly.codes, picture.codes, sizeof picture.codes) != 0)
+    mismatch("a frame changed codes outside the rectangle it said it changed", size);
   static std::uint8_t storeByByte[frameStoreCells];  // kept from input to input: fresh pages cost
   std::memcpy(storeByByte, frameStore.cells, frameStoreCells);
   const ScreenDecoder decoderByByte = screenDecoder;
 
-  // The same frames drawn again over the canvas leave it as it was, so the model still shows it.
+  // The same frames drawn again over the picture leave it as it was, so the model still shows it.
   restartDecoder();
-  setCanvasSink(compareWithByteFrame);
+  setFrameEndHandler(compareWithByteFrame);
   framesByRun = 0;
   decodeInRandomRuns(data, size);
   if (framesByRun != framesByByte.size()) mismatch("decoding in runs drew a different number of frames", size);

@@ -66,7 +66,6 @@ TEST(NewFile, ExistingFileIsRefusedUnlessReplacing) {
 TEST(GifRecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
   const ScratchFolder folder;
   const std::string path = folder / "fast.gif";
-  static FrameCanvas unusedCanvas;
   static CodePicture picture;
   ScreenModel model;
   std::vector<std::vector<std::uint32_t>> shown{model.pixels};
@@ -101,7 +100,7 @@ TEST(GifRecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
       if (i % burst == 0) recorder.finish();
       now += std::chrono::milliseconds(20);
       recorder.push({sent[i].data(), static_cast<std::uint16_t>(sizes[i].first),
-                     static_cast<std::uint16_t>(sizes[i].second), now, pictures[i], unusedCanvas});
+                     static_cast<std::uint16_t>(sizes[i].second), now, pictures[i], wholePicture});
     }
     recorder.close(now);
     recorder.finish();
