@@ -5,6 +5,7 @@
 
 #include "stream/code_picture.h"
 #include "viewer/pixel_layout.h"
+#include "viewer/screen_update.h"
 #include "viewer/window_handoff.h"
 #include "viewer/window_zoom.h"
 
@@ -55,7 +56,7 @@ bool showArea(const CodePicture& picture, const PictureRect& area) {
                  static_cast<Uint16>(area.width * zoom), static_cast<Uint16>(area.height * zoom)};
   if (overlayPainter) overlayPainter(screenSurface, shown);
   if (mustLock) SDL_UnlockSurface(screenSurface);
-  SDL_UpdateRect(screenSurface, shown.x, shown.y, shown.w, shown.h);
+  showSurfaceArea(screenSurface, shown);
   return true;
 }
 

@@ -1,7 +1,7 @@
 // The window surface and the main thread's side of the hand-off. The picture arrives as colour
 // codes; the main thread maps them, once per pixel shown, straight into the surface through a
 // table of the surface's own pixel words (made with the surface), only inside the rectangle that
-// changed (times the zoom), and asks SDL to update only that rectangle.
+// changed (times the zoom), and has only that rectangle shown (viewer/screen_update.h).
 //
 // Text or marks drawn over the picture: an overlay painter is called after the picture is drawn
 // into an area and before SDL shows it, and repaintPicture draws the picture again under an area
