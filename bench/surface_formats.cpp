@@ -50,8 +50,8 @@ int main() {
     }
     const SDL_PixelFormat& format = *surface->format;
     std::printf("%-14s %2d bits, masks %08X %08X %08X %08X, flags %08X: whole window %7.1f us, 16 x 16 %7.1f us\n",
-                mode.name, format.BitsPerPixel, format.Rmask, format.Gmask, format.Bmask, format.Amask,
-                surface->flags, medianMicros(surface, 320, 240), medianMicros(surface, 16, 16));
+                mode.name, format.BitsPerPixel, format.Rmask, format.Gmask, format.Bmask, format.Amask, surface->flags,
+                medianMicros(surface, 320, 240), medianMicros(surface, 16, 16));
   }
   SDL_Quit();
   return 0;
