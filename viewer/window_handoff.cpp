@@ -27,8 +27,8 @@ std::uint64_t captionSerial = 0;
 // Where each buffer's codes lag behind the latest picture: only that part is copied when the
 // buffer is filled next, so a small frame costs a small copy.
 std::array<PictureRect, 3> behindLatest;
-// What the main thread may not have drawn yet: the changes of the last published state, which
-// it may still skip.
+// What the last published state changed since the state the main thread had taken before it:
+// all the main thread has not drawn yet if it skips that state.
 PictureRect notSeenYet;
 
 void copyRect(const CodePicture& from, CodePicture& to, const PictureRect& area) {
@@ -44,14 +44,16 @@ void publish(const PictureRect& changed) {
   WindowState& state = buffers[back];
   if (latestPicture) copyRect(*latestPicture, state.picture, unite(behindLatest[back], changed));
   behindLatest[back] = {};
-  state.changed = unite(notSeenYet, changed);
+  // Only the worker sets the fresh bit, so a clear one means the main thread has taken the last
+  // state. A set one may still be cleared before the exchange below; this state then draws the
+  // last one's changes again, which shows the same picture.
+  const bool lastTaken = (middle.load(std::memory_order_acquire) & freshBit) == 0;
+  state.changed = lastTaken ? changed : unite(notSeenYet, changed);
   state.frameSerial = frameSerial;
   state.caption = caption;
   state.captionSerial = captionSerial;
-  const unsigned replaced = middle.exchange(back | freshBit, std::memory_order_acq_rel);
-  back = replaced & indexMask;
-  // A state replaced before it was taken is never shown: its changes travel on with this one.
-  notSeenYet = (replaced & freshBit) != 0 ? state.changed : changed;
+  back = middle.exchange(back | freshBit, std::memory_order_acq_rel) & indexMask;
+  notSeenYet = state.changed;
   requestMainThreadWakeUp();
 }
 

@@ -32,7 +32,8 @@ void drawCodes(const CodePicture& picture, const PictureRect& area, int zoom) {
   const int pitch = screenSurface->pitch;
   const std::size_t rowBytes = static_cast<std::size_t>(area.width) * zoom * sizeof(std::uint32_t);
   for (int y = area.y; y < area.y + area.height; ++y) {
-    std::uint8_t* firstRow = target + static_cast<std::size_t>(y) * zoom * pitch + std::size_t(area.x) * zoom * 4;
+    std::uint8_t* firstRow =
+        target + static_cast<std::size_t>(y) * zoom * pitch + std::size_t(area.x) * zoom * sizeof(std::uint32_t);
     auto* out = reinterpret_cast<std::uint32_t*>(firstRow);
     const std::uint8_t* in = picture.codes + y * canvasWidth + area.x;
     if (zoom == 1) {
