@@ -50,13 +50,20 @@ extern "C" void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w
   stamp(screen);
 }
 
+namespace {
+
+// SDL 2, loaded privately by the compatibility layer; only looked up here.
+void* sdl2Call(const char* name) {
+  void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD | RTLD_LOCAL);
+  return sdl2 ? dlsym(sdl2, name) : nullptr;
+}
+
+}  // namespace
+
 // SDL 2's, with its own window and rectangle types, which only pass through here.
 extern "C" int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
   using Update = int (*)(void*, const void*, int);
-  static const auto real = [] {
-    void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD | RTLD_LOCAL);
-    return reinterpret_cast<Update>(sdl2 ? dlsym(sdl2, "SDL_UpdateWindowSurfaceRects") : nullptr);
-  }();
+  static const auto real = reinterpret_cast<Update>(sdl2Call("SDL_UpdateWindowSurfaceRects"));
   const int result = real ? real(window, rects, count) : -1;
   stamp(SDL_GetVideoSurface());
   return result;
