@@ -7,6 +7,7 @@
 #include "bench/median_reporter.h"
 #include "bench/stream_cases.h"
 #include "bench/table_row.h"
+#include "viewer/screen_update.h"
 #include "viewer/viewer.h"
 #include "viewer/window_handoff.h"
 #include "viewer/window_presenter.h"
@@ -78,9 +79,11 @@ void BM_PresentFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentFrame);
 
-// SDL_UpdateRect alone, so that the copy is the difference.
+// Showing the whole window alone, as the presenter has it shown, so that the mapping is the
+// difference.
 void BM_UpdateRectOnly(benchmark::State& state) {
-  for (auto _ : state) SDL_UpdateRect(screenSurface, 0, 0, canvasWidth, canvasHeight);
+  const SDL_Rect whole{0, 0, static_cast<Uint16>(screenSurface->w), static_cast<Uint16>(screenSurface->h)};
+  for (auto _ : state) showSurfaceArea(screenSurface, whole);
 }
 BENCHMARK(BM_UpdateRectOnly);
 
@@ -119,7 +122,7 @@ int main(int argc, char** argv) {
   const double present = reporter.seconds("BM_PresentFrame");
   const double updateRect = reporter.seconds("BM_UpdateRectOnly");
   printTimeRow("2c codes to window surface (main thread)", present - updateRect, canvasCopy);
-  std::fprintf(stderr, "present with SDL_UpdateRect (dummy driver): %.1f us, SDL_UpdateRect alone: %.1f us\n",
-               present * 1e6, updateRect * 1e6);
+  std::fprintf(stderr, "present with the update (dummy driver): %.1f us, the update alone: %.1f us\n", present * 1e6,
+               updateRect * 1e6);
   return 0;
 }

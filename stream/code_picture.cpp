@@ -24,11 +24,11 @@ PictureRect drawFrameCodes(CodePicture& picture, const std::uint8_t* codes, int 
     if (std::memcmp(row, codes, static_cast<std::size_t>(width)) == 0) continue;
     int first = 0;
     while (row[first] == codes[first]) ++first;
-    int last = width - 1;
-    while (row[last] == codes[last]) --last;
-    std::memcpy(row + first, codes + first, static_cast<std::size_t>(last - first + 1));
+    int end = width;  // one past the last code that differs
+    while (row[end - 1] == codes[end - 1]) --end;
+    std::memcpy(row + first, codes + first, static_cast<std::size_t>(end - first));
     left = std::min(left, first);
-    right = std::max(right, last + 1);
+    right = std::max(right, end);
     top = std::min(top, y);
     bottom = y + 1;
   }

@@ -48,11 +48,13 @@ class WindowPresenterTest : public ::testing::Test {
   }
 
   static void fillSurface(std::uint32_t colour) {
-    SDL_FillRect(screenSurface, nullptr, SDL_MapRGB(screenSurface->format, colour >> 16, (colour >> 8) & 0xFF,
-                                                    colour & 0xFF));
+    SDL_FillRect(screenSurface, nullptr,
+                 SDL_MapRGB(screenSurface->format, colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF));
   }
 
-  std::uint32_t pictureColourAt(int x, int y) const { return FramePalette[picture.codes[(y / zoom) * canvasWidth + x / zoom]]; }
+  std::uint32_t pictureColourAt(int x, int y) const {
+    return FramePalette[picture.codes[(y / zoom) * canvasWidth + x / zoom]];
+  }
 
   // Every surface pixel inside the picture rectangle shows the picture, every other one `outside`.
   void expectOnlyInside(const PictureRect& inside, std::uint32_t outside) const {
