@@ -60,7 +60,7 @@ int runHeadlessCapture(const ViewerOptions& options) {
   }
   catchStopSignals();
   clearFrameStore();
-  setCanvasSink(fanOutFrame);
+  setFrameEndHandler(fanOutFrame);
   setFrameLimit(options.frameLimit);
   startCapture(options);
   int status = headlessFailed;
