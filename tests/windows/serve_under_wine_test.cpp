@@ -34,7 +34,7 @@ class WineServeTest : public WineViewerTest {
 
   PtyDevice device;
   WinePort port{1, device.terminalPath()};
-  ScratchFolder folder;
+  TempDir folder;
   ScreenModel model;
 };
 

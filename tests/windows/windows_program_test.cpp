@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowsResources, IconGroupHoldsTheFourSizes) {
-  ScratchFolder folder;
+  TempDir folder;
   const std::string icon = folder / "icon.ico";
   outputOf("/usr/bin/wrestool", {"-x", "--type=14", "-o", icon, MORQA_CAPTURE_EXE});
   const std::string listing = outputOf("/usr/bin/icotool", {"-l", icon});
@@ -153,7 +153,7 @@ TEST(WindowsResources, VersionIsTheProjectsAndNamesTheProgram) {
 }
 
 TEST(WindowsResources, ManifestDeclaresDpiAwareness) {
-  ScratchFolder folder;
+  TempDir folder;
   const std::string manifest = folder / "manifest.xml";
   outputOf("/usr/bin/wrestool", {"-x", "--raw", "--type=24", "-o", manifest, MORQA_CAPTURE_EXE});
   const std::string read = outputOf("/usr/bin/python3", {"-c", R"(
@@ -384,7 +384,7 @@ namespace {
 
 // From a console the current folder is where captures go, as on Linux, by its whole path.
 TEST_F(FromTheDesktop, FromAConsoleTheScreenshotGoesIntoTheCurrentFolderByItsWholePath) {
-  ScratchFolder current;
+  TempDir current;
   PtyDevice device;
   WinePort port{1, device.terminalPath()};
   startFromConsole({"--port", "1"}, current.path());
