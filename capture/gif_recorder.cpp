@@ -7,6 +7,7 @@
 
 #include "capture/capture_file.h"
 #include "capture/local_time.h"
+#include "capture/user_message.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ GifRecorder::GifRecorder(std::string path, bool replace, std::string folder)
 void GifRecorder::open(const CodePicture& picture, CaptureClock::time_point when) {
   CaptureItem* item = queue.reserve(slotForTheEnd);
   if (!item) {
-    std::fprintf(stderr, "Not recording: the last recording is still being written\n");
+    tellUser(stderr, "Not recording: the last recording is still being written\n");
     return;
   }
   fillWithWholePicture(*item, CaptureItem::Kind::Start, picture, when);
@@ -53,7 +54,7 @@ void GifRecorder::push(const CapturedFrame& frame) {
   CaptureItem* item = queue.reserve(slotForTheEnd);
   if (!item) {
     if (dropped++ == 0)
-      std::fprintf(stderr, "Recording: the disk does not keep up, frames are dropped (counted when it ends)\n");
+      tellUser(stderr, "Recording: the disk does not keep up, frames are dropped (counted when it ends)\n");
     wholePictureNext = true;
     return;
   }
@@ -114,7 +115,7 @@ bool GifRecorder::createFile(const CaptureItem& item) {
     fd = createFirstFreeFile(pathIn(folder, captureStem(item.wallTime)), ".gif", filePath, error);
   }
   if (fd < 0) {
-    std::fprintf(stderr, "Not recording: %s\n", error.c_str());
+    tellUser(stderr, "Not recording: %s\n", error.c_str());
     failure.store(true, std::memory_order_release);
     return false;
   }
@@ -127,7 +128,7 @@ bool GifRecorder::createFile(const CaptureItem& item) {
 }
 
 void GifRecorder::abandon(const std::string& reason) {
-  std::fprintf(stderr, "Recording to %s stopped: %s; the %llu frames before are kept\n", filePath.c_str(),
+  tellUser(stderr, "Recording to %s stopped: %s; the %llu frames before are kept\n", filePath.c_str(),
                reason.c_str(), static_cast<unsigned long long>(file->images()));
   std::string ignored;
   file->end(ignored);
@@ -153,7 +154,7 @@ void GifRecorder::start(const CaptureItem& item) {
   std::memcpy(composed.codes, item.codes, sizeof composed.codes);
   std::string error;
   if (!file->addImage(item.codes, canvasWidth, canvasHeight, error)) return abandon(error);
-  std::printf("Recording to %s\n", filePath.c_str());
+  tellUser(stdout, "Recording to %s\n", filePath.c_str());
   std::fflush(stdout);
 }
 
@@ -177,9 +178,9 @@ void GifRecorder::stop(const CaptureItem& item) {
   if (!file->end(error)) return abandon(error);
   file.reset();
   if (lost == 0)
-    std::printf("Recorded %llu frames to %s\n", static_cast<unsigned long long>(images), filePath.c_str());
+    tellUser(stdout, "Recorded %llu frames to %s\n", static_cast<unsigned long long>(images), filePath.c_str());
   else
-    std::printf("Recorded %llu frames to %s (%llu dropped: the disk did not keep up)\n",
+    tellUser(stdout, "Recorded %llu frames to %s (%llu dropped: the disk did not keep up)\n",
                 static_cast<unsigned long long>(images), filePath.c_str(), static_cast<unsigned long long>(lost));
   std::fflush(stdout);
 }

@@ -6,6 +6,7 @@
 #include "capture/frame_fan_out.h"
 #include "capture/gif_recorder.h"
 #include "capture/screenshot_taker.h"
+#include "capture/user_message.h"
 
 namespace {
 
@@ -35,7 +36,12 @@ void toggleRecording() {
   if (isAttached(*keyRecorder))
     detachSink(*keyRecorder);
   else if (!attachSinkForConnection(*keyRecorder))
-    std::fprintf(stderr, "Not recording: no port is connected\n");
+    tellUser(stderr, "Not recording: no port is connected\n");
+}
+
+bool recordingRunning() {
+  return (keyRecorder && isAttached(*keyRecorder)) ||
+         (recorderForEveryConnection && isAttached(*recorderForEveryConnection));
 }
 
 bool captureFailed() {

@@ -81,6 +81,8 @@ constexpr OptionEntry options[] = {
     {"--frames", "N", "with --no-window: exit after N whole frames",
      storeNumber<&ViewerOptions::frameLimit, 1, mostFrames>},
     {"--png-dir", "DIR", "with --no-window: write every frame as a PNG into DIR", storeName<&ViewerOptions::pngDir>},
+    {"--no-osd", "", "no text over the picture (key o turns it off and on; h or F1 lists the keys)",
+     storeFlag<&ViewerOptions::noOsd>},
 };
 
 const OptionEntry* findOption(std::string_view name) {

@@ -24,6 +24,7 @@ struct ViewerOptions {
   std::string pngDir;            // empty: no PNG per frame
   int zoom = 1;                  // window and picture size, times 320 x 240
   bool noReconnect = false;      // a device that goes is not waited for
+  bool noOsd = false;            // no text drawn over the picture
 
   bool operator==(const ViewerOptions&) const = default;
 };

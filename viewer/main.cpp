@@ -8,6 +8,7 @@
 #include "viewer/capture_session.h"
 #include "viewer/command_line.h"
 #include "viewer/headless_capture.h"
+#include "viewer/osd/overlay.h"
 #include "viewer/port_commands.h"
 #include "viewer/port_listing.h"
 #include "viewer/program_version.h"
@@ -44,8 +45,10 @@ int main(int argc, char* argv[]) {
   if (options.noWindow) return runHeadlessCapture(options);
 
   setAutomaticReconnect(!options.noReconnect);
+  setOnScreenTextShown(!options.noOsd);
   startViewer(options.zoom);
-  printPortChoices();
+  setStartHint(printPortChoices());
+  setCaptureFolder(options.captureDir);
   startCapture(options);
   // As if the key had been released.
   if (!options.port.empty()) connectPortNamed(options.port);

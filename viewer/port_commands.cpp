@@ -11,6 +11,7 @@
 #include <string>
 
 #include "capture/frame_fan_out.h"
+#include "capture/user_message.h"
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"
 #include "viewer/device_watch.h"
@@ -58,14 +59,14 @@ void showPortChoice() {
 void reportOpenFailure(const char* name, const LinkFailure& failure) {
   // A device path given as the name is said once.
   if (failure.device.empty() || failure.device == name)
-    std::fprintf(stderr, "%s: %s\n", name, failure.reason.c_str());
+    tellUser(stderr, "%s: %s\n", name, failure.reason.c_str());
   else
-    std::fprintf(stderr, "%s (%s): %s\n", name, failure.device.c_str(), failure.reason.c_str());
+    tellUser(stderr, "%s (%s): %s\n", name, failure.device.c_str(), failure.reason.c_str());
 }
 
 // Standard output may be a file or a pipe: a user watching it must see each line when it happens.
 void printLine(const std::string& line) {
-  std::printf("%s\n", line.c_str());
+  tellUser(stdout, "%s\n", line.c_str());
   std::fflush(stdout);
 }
 
@@ -94,7 +95,7 @@ void waitForTheDevice() {
   const LinkFailure& failure = currentLink->lastFailure();
   const std::string why = failure.reason.empty() ? "the device has gone" : failure.reason;
   if (!startDeviceWatch(connection.device)) {
-    std::fprintf(stderr, "%s: %s; cannot wait for it to come back: %s\n", portLabel().c_str(), why.c_str(),
+    tellUser(stderr, "%s: %s; cannot wait for it to come back: %s\n", portLabel().c_str(), why.c_str(),
                  std::strerror(errno));
     return;
   }
@@ -162,6 +163,8 @@ void attendToLink() {
   if (linkEnded.exchange(false) && currentLink && connection.running) linkEndedByItself();
   if (deviceWatchRunning() && takeDeviceSign() && currentLink) tryTheDeviceAgain();
 }
+
+const std::string& connectionPortName() { return connection.portName; }
 
 void printLineStatistics() {
   if (connection.running) printConnectionLine();

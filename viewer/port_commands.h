@@ -28,3 +28,6 @@ void attendToLink();
 
 // The statistics line of the running connection on standard output; nothing when none runs.
 void printLineStatistics();
+
+// The name the current (or last) connection was opened by: "COM<n>" or a device path.
+const std::string& connectionPortName();

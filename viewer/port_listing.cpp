@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "link/serial_link.h"
+#include "viewer/port_advice.h"
 
-void printPortChoices() {
-  for (const PortChoice& choice : listPortChoices()) {
+std::vector<PortChoice> printPortChoices() {
+  std::vector<PortChoice> choices = listPortChoices();
+  for (const PortChoice& choice : choices) {
     // Port names are COM<n>, and n is the key that opens them.
     const char* key = choice.portName.c_str() + 3;
     if (choice.description.empty())
@@ -14,6 +16,8 @@ void printPortChoices() {
       std::printf("key %s: %s = %s (%s)\n", key, choice.portName.c_str(), choice.device.c_str(),
                   choice.description.c_str());
   }
+  if (choices.empty()) std::printf("%s\n", noPortAdvice());
   // Standard output may be a file or a pipe: the user must see the list before pressing a key.
   std::fflush(stdout);
+  return choices;
 }

@@ -1,6 +1,11 @@
 // The start-up listing that tells a user which device each port key opens.
 #pragma once
 
+#include <vector>
+
+#include "link/port_types.h"
+
 // One line on standard output per key that finds a device: the key, its port, the device, and the
-// system's description of it where there is one.
-void printPortChoices();
+// system's description of it where there is one; with none, one line on what to do. Returns the
+// choices it listed.
+std::vector<PortChoice> printPortChoices();

@@ -4,15 +4,18 @@
 #include <cstring>
 
 #include "SDL.h"
+#include "capture/user_message.h"
 #include "capture/frame_fan_out.h"
 #include "stream/screen_stream.h"
 #include "viewer/captions.h"
 #include "viewer/display_connection.h"
 #include "viewer/environment_default.h"
 #include "viewer/main_thread_wakeup.h"
+#include "viewer/osd/message_log.h"
 #include "viewer/pixel_layout.h"
 #include "viewer/stop_signals.h"
 #include "viewer/video_driver_check.h"
+#include "viewer/video_driver_choice.h"
 #include "viewer/viewer.h"
 #include "viewer/window_handoff_sink.h"
 #include "viewer/window_presenter.h"
@@ -24,6 +27,10 @@ namespace {
   std::fprintf(stderr, format, reason);
   std::exit(1);
 }
+
+constexpr char noDisplay[] = "no display found (is DISPLAY set to a running X server?)";
+
+void showUserMessage(const char* line) { logMessage(line); }
 
 const char* videoDriverInUse(char (&name)[32]) { return SDL_VideoDriverName(name, sizeof name); }
 
@@ -38,14 +45,24 @@ void preferSoftwareRendering() {
 
 void startViewer(int zoom) {
   preferSoftwareRendering();
+  setUserMessageListener(showUserMessage);
+  const bool driverChosen = chooseVideoDriver();
   // SDL's error text is read only after a failure: successful calls leave stale text behind.
-  if (SDL_Init(SDL_INIT_VIDEO) < 0) failStartUp("Unable to init SDL: %s\n", SDL_GetError());
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) failStartUp("Unable to init SDL: %s\n", driverChosen ? noDisplay : SDL_GetError());
   std::atexit(SDL_Quit);
 
   char driver[32];
   if (const auto reason = invisibleWindowReason(videoDriverInUse(driver), std::getenv("SDL_VIDEODRIVER")))
     failStartUp("Unable to init SDL: %s\n", reason->c_str());
 
+  // The desktop's size, asked before the first video mode, while it is still the desktop's.
+  if (const SDL_VideoInfo* screen = SDL_GetVideoInfo()) noteScreenSize(screen->current_w, screen->current_h);
+  if (zoom > largestFittingZoom()) {
+    tellUser(stdout, "Zoom %d does not fit the screen: the window opens at zoom %d, the largest that fits\n", zoom,
+             largestFittingZoom());
+    std::fflush(stdout);
+    zoom = largestFittingZoom();
+  }
   screenSurface = openWindowSurface(zoom);
   if (!screenSurface) failStartUp("Unable to set X_ResolutionxY_Resolution video: %s\n", SDL_GetError());
 
