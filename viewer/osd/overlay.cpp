@@ -78,7 +78,7 @@ OsdBox progressBox() {
     codes = std::min<std::uint64_t>(lineCounts.frameCodes.load(std::memory_order_relaxed), total);
     const auto secondsLeft = static_cast<long long>((double(total - codes) + 1) / lineBytesPerSecond + 0.999);
     char line[96];
-    std::snprintf(line, sizeof line, "%ux%u frame, %llu of %llu codes", width, height,
+    std::snprintf(line, sizeof line, "%u x %u frame, %llu of %llu codes", width, height,
                   static_cast<unsigned long long>(codes), static_cast<unsigned long long>(total));
     lines.push_back(fitted(line));
     std::snprintf(line, sizeof line, "about %lld s left", secondsLeft);
