@@ -128,8 +128,8 @@ bool GifRecorder::createFile(const CaptureItem& item) {
 }
 
 void GifRecorder::abandon(const std::string& reason) {
-  tellUser(stderr, "Recording to %s stopped: %s; the %llu frames before are kept\n", filePath.c_str(),
-               reason.c_str(), static_cast<unsigned long long>(file->images()));
+  tellUser(stderr, "Recording to %s stopped: %s; the %llu frames before are kept\n", filePath.c_str(), reason.c_str(),
+           static_cast<unsigned long long>(file->images()));
   std::string ignored;
   file->end(ignored);
   file.reset();
@@ -181,6 +181,6 @@ void GifRecorder::stop(const CaptureItem& item) {
     tellUser(stdout, "Recorded %llu frames to %s\n", static_cast<unsigned long long>(images), filePath.c_str());
   else
     tellUser(stdout, "Recorded %llu frames to %s (%llu dropped: the disk did not keep up)\n",
-                static_cast<unsigned long long>(images), filePath.c_str(), static_cast<unsigned long long>(lost));
+             static_cast<unsigned long long>(images), filePath.c_str(), static_cast<unsigned long long>(lost));
   std::fflush(stdout);
 }

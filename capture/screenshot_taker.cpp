@@ -4,8 +4,8 @@
 
 #include "capture/capture_file.h"
 #include "capture/local_time.h"
-#include "capture/user_message.h"
 #include "capture/png_picture.h"
+#include "capture/user_message.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void ScreenshotTaker::finish() {
   queue.finish();
   if (dropped > 1)
     tellUser(stderr, "%ss not saved because the disk did not keep up: %llu\n", what(),
-                 static_cast<unsigned long long>(dropped));
+             static_cast<unsigned long long>(dropped));
 }
 
 void ScreenshotTaker::writeItem(void* self, const CaptureItem& item) {

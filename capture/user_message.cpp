@@ -15,16 +15,18 @@ void tellUser(std::FILE* stream, const char* format, ...) {
   va_start(args, format);
   va_list again;
   va_copy(again, args);
-  const int size = std::vsnprintf(nullptr, 0, format, args);
+  // The console gets the line through the same call as ever: on Windows the C runtime's printf
+  // family is also what writes standard error through at once.
+  std::vfprintf(stream, format, args);
   va_end(args);
-  std::string line(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-  if (size > 0) std::vsnprintf(line.data(), line.size() + 1, format, again);
-  va_end(again);
-  std::fputs(line.c_str(), stream);
   if (auto* listener = messageListener.load(std::memory_order_acquire)) {
-    while (!line.empty() && line.back() == '\n') line.pop_back();
-    listener(line.c_str());
+    char line[1024];
+    std::vsnprintf(line, sizeof line, format, again);
+    std::string text = line;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    listener(text.c_str());
   }
+  va_end(again);
 }
 
 void setUserMessageListener(void (*listener)(const char* line)) {

@@ -15,8 +15,8 @@ inline constexpr SDLKey zoomOutKey = SDLK_MINUS;           // one step smaller
 inline constexpr SDLKey lineStatisticsKey = SDLK_i;        // the running connection's statistics line
 
 // The on-screen text keys.
-inline constexpr SDLKey onScreenTextKey = SDLK_o;  // all on-screen text off, and on again
-inline constexpr SDLKey helpKey = SDLK_h;          // shows or hides the help panel
+inline constexpr SDLKey onScreenTextKey = SDLK_o;   // all on-screen text off, and on again
+inline constexpr SDLKey helpKey = SDLK_h;           // shows or hides the help panel
 inline constexpr SDLKey helpFunctionKey = SDLK_F1;  // the same
 
 struct ViewerCommand {

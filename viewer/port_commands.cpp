@@ -96,7 +96,7 @@ void waitForTheDevice() {
   const std::string why = failure.reason.empty() ? "the device has gone" : failure.reason;
   if (!startDeviceWatch(connection.device)) {
     tellUser(stderr, "%s: %s; cannot wait for it to come back: %s\n", portLabel().c_str(), why.c_str(),
-                 std::strerror(errno));
+             std::strerror(errno));
     return;
   }
   printLine(portLabel() + ": " + why + "; waiting for it to come back");

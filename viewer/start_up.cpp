@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "SDL.h"
-#include "capture/user_message.h"
 #include "capture/frame_fan_out.h"
+#include "capture/user_message.h"
 #include "stream/screen_stream.h"
 #include "viewer/captions.h"
 #include "viewer/display_connection.h"

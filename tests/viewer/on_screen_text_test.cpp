@@ -223,7 +223,8 @@ class SmallScreenTest : public OnScreenTextTest {
 
 TEST_F(SmallScreenTest, LargerZoomOpensAtTheLargestThatFitsAndPlusStopsThere) {
   startViewer({}, {"--zoom", "6"});
-  const auto opened = waitForScreenshot(window, [](const Screenshot& s) { return s.width == 960; }, 5s);
+  const auto opened = waitForScreenshot(
+      window, [](const Screenshot& s) { return s.width == 960; }, 5s);
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->width, 960);
   EXPECT_EQ(opened->height, 720);
@@ -241,7 +242,8 @@ TEST_F(SmallScreenTest, LargerZoomOpensAtTheLargestThatFitsAndPlusStopsThere) {
   ASSERT_TRUE(after);
   EXPECT_EQ(after->width, 960);
   press("minus");
-  const auto smaller = waitForScreenshot(window, [](const Screenshot& s) { return s.width == 640; }, 5s);
+  const auto smaller = waitForScreenshot(
+      window, [](const Screenshot& s) { return s.width == 640; }, 5s);
   ASSERT_TRUE(smaller);
   EXPECT_EQ(smaller->height, 480);
   quit();

@@ -54,6 +54,7 @@ void WineViewerTest::start(const std::vector<std::string>& arguments) {
   for (int attempt = 0; attempt < 3 && !found; ++attempt) {
     std::vector<std::string> command{MORQA_WINE_DIR, MORQA_CAPTURE_EXE};
     command.insert(command.end(), arguments.begin(), arguments.end());
+    if (!onScreenText) command.push_back("--no-osd");
     process = std::make_unique<ChildProcess>(MORQA_WINE_RUN, environment, command);
     const auto deadline = std::chrono::steady_clock::now() + windowPatience;
     while (!(found = waitForWindowOf(process->pid(), 200ms)) && !process->hasExited() &&

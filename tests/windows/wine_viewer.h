@@ -38,7 +38,8 @@ class WineViewerTest : public ::testing::Test {
  protected:
   void SetUp() override;
 
-  // Starts the viewer on the test display and waits for its window.
+  // Starts the viewer on the test display and waits for its window; with --no-osd unless the test
+  // is about the text on screen, so that the window shows the picture alone.
   void start(const std::vector<std::string>& arguments = {});
   // Starts it with no display at all.
   void startWithoutDisplay();
@@ -56,4 +57,5 @@ class WineViewerTest : public ::testing::Test {
 
   std::unique_ptr<ChildProcess> process;
   XWindowId window = 0;
+  bool onScreenText = false;  // set before start
 };

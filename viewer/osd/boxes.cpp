@@ -48,7 +48,8 @@ OsdBox textBox(int x, int y, const std::vector<std::string>& lines, std::uint32_
               static_cast<int>(lines.size()) * osdLineHeight + 2 * osdBoxPadding};
   box.background = background;
   for (std::size_t i = 0; i < lines.size(); ++i)
-    box.texts.push_back({x + osdBoxPadding, y + osdBoxPadding + static_cast<int>(i) * osdLineHeight, lines[i], textRgb});
+    box.texts.push_back(
+        {x + osdBoxPadding, y + osdBoxPadding + static_cast<int>(i) * osdLineHeight, lines[i], textRgb});
   return box;
 }
 

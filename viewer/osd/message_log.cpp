@@ -30,6 +30,7 @@ std::vector<std::string> messagesToShow(std::chrono::steady_clock::time_point no
   std::lock_guard guard(lock);
   while (!recent.empty() && now - recent.front().when >= messageShowTime) recent.pop_front();
   std::vector<std::string> shown;
+  shown.reserve(recent.size());
   for (const LoggedMessage& message : recent) shown.push_back(message.text);
   return shown;
 }

@@ -67,8 +67,8 @@ std::vector<std::string> helpLines() {
 }
 
 OsdBox progressBox() {
-  std::vector<std::string> lines = wrapText(connectionPortName() + " connected, waiting for the first frame",
-                                            osdColumnsAcross());
+  std::vector<std::string> lines =
+      wrapText(connectionPortName() + " connected, waiting for the first frame", osdColumnsAcross());
   const std::uint32_t width = lineCounts.frameWidth.load(std::memory_order_relaxed);
   const std::uint32_t height = lineCounts.frameHeight.load(std::memory_order_relaxed);
   const std::uint64_t total = std::uint64_t{width} * height;
@@ -82,7 +82,7 @@ OsdBox progressBox() {
                   static_cast<unsigned long long>(codes), static_cast<unsigned long long>(total));
     lines.push_back(fitted(line));
     std::snprintf(line, sizeof line, "about %lld s left", secondsLeft);
-    lines.push_back(line);
+    lines.emplace_back(line);
   }
   OsdBox box = textBox(osdBoxPadding, osdBoxPadding, lines, textColour, boxColour);
   if (headerIn) {
@@ -195,7 +195,7 @@ void setStartHint(const std::vector<PortChoice>& choices) {
   }
   if (choices.empty())
     for (const std::string& line : wrapText(noPortAdvice(), osdColumnsAcross())) hintLines.push_back(line);
-  hintLines.push_back("h for help");
+  hintLines.emplace_back("h for help");
 }
 
 void setCaptureFolder(const std::string& folder) {

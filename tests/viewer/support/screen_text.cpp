@@ -61,8 +61,8 @@ std::string textIn(const Screenshot& shot) {
   // A margin and softened pixel steps: tesseract reads a blocky font far better that way. One
   // block of text (page segmentation 6), as the window's boxes are.
   const std::string png = std::string(path) + ".png";
-  const std::string text = commandOutput("convert pgm:" + std::string(path) + " -bordercolor white -border 20 -blur 0x1.5 " +
-                                         png + " && tesseract " + png + " stdout --psm 6 2>/dev/null");
+  std::string text = commandOutput("convert pgm:" + std::string(path) + " -bordercolor white -border 20 -blur 0x1.5 " +
+                                   png + " && tesseract " + png + " stdout --psm 6 2>/dev/null");
   std::remove(path);
   std::remove(png.c_str());
   return text;

@@ -41,9 +41,9 @@ class WindowTest : public ::testing::Test {
   // alone.
   void start(const std::string& program, std::vector<std::string> environment = {},
              std::vector<std::string> arguments = {}) {
-    const bool isViewer = program == MORQA_CAPTURE_PATH ||
-                          std::find(arguments.begin(), arguments.end(), MORQA_CAPTURE_PATH) != arguments.end();
-    if (isViewer && !onScreenText) arguments.push_back("--no-osd");
+    const auto viewerPath = [](const std::string& path) { return path.ends_with("/morqa-capture"); };
+    const bool isViewer = viewerPath(program) || std::any_of(arguments.begin(), arguments.end(), viewerPath);
+    if (isViewer && !onScreenText) arguments.emplace_back("--no-osd");
     // The tests read standard error as a user would; a leak-checking build would otherwise add its
     // list of the system-library suppressions it used.
     environment.insert(environment.end(), {"DISPLAY=" + testDisplay(), "SDL_VIDEODRIVER", "SDL_WINDOWID",
