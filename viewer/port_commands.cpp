@@ -16,6 +16,7 @@
 #include "stream/screen_stream.h"
 #include "viewer/device_watch.h"
 #include "viewer/line_statistics.h"
+#include "viewer/osd/message_log.h"
 #include "viewer/window_handoff.h"
 
 namespace {
@@ -167,5 +168,9 @@ void attendToLink() {
 const std::string& connectionPortName() { return connection.portName; }
 
 void printLineStatistics() {
-  if (connection.running) printConnectionLine();
+  if (connection.running)
+    printConnectionLine();
+  else
+    // Not a console line: there never was one for this, and a terminal user sees the caption.
+    logMessage("Not connected: no statistics to show");
 }

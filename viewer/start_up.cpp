@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,6 @@ void preferSoftwareRendering() {
 
 void startViewer(int zoom) {
   preferSoftwareRendering();
-  setUserMessageListener(showUserMessage);
   const bool driverChosen = chooseVideoDriver();
   // SDL's error text is read only after a failure: successful calls leave stale text behind.
   if (SDL_Init(SDL_INIT_VIDEO) < 0) failStartUp("Unable to init SDL: %s\n", driverChosen ? noDisplay : SDL_GetError());
@@ -57,12 +57,8 @@ void startViewer(int zoom) {
 
   // The desktop's size, asked before the first video mode, while it is still the desktop's.
   if (const SDL_VideoInfo* screen = SDL_GetVideoInfo()) noteScreenSize(screen->current_w, screen->current_h);
-  if (zoom > largestFittingZoom()) {
-    tellUser(stdout, "Zoom %d does not fit the screen: the window opens at zoom %d, the largest that fits\n", zoom,
-             largestFittingZoom());
-    std::fflush(stdout);
-    zoom = largestFittingZoom();
-  }
+  const int askedZoom = zoom;
+  zoom = std::min(zoom, largestFittingZoom());
   screenSurface = openWindowSurface(zoom);
   if (!screenSurface) failStartUp("Unable to set X_ResolutionxY_Resolution video: %s\n", SDL_GetError());
 
@@ -76,5 +72,12 @@ void startViewer(int zoom) {
   attachSink(windowHandOffSink());
   if (!openMainThreadWakeUp(displayDescriptor()))
     failStartUp("Unable to start the viewer: cannot create its wake-up event: %s\n", std::strerror(errno));
+  // From here on a line from any thread can wake this one to show it.
+  setUserMessageListener(showUserMessage);
+  if (zoom != askedZoom) {
+    tellUser(stdout, "Zoom %d does not fit the screen: the window opens at zoom %d, the largest that fits\n", askedZoom,
+             zoom);
+    std::fflush(stdout);
+  }
   catchStopSignals();
 }
