@@ -46,6 +46,7 @@ void preferSoftwareRendering() {
 
 void startViewer(int zoom) {
   preferSoftwareRendering();
+  // Where the program narrowed SDL's choice to X11, X11 failing means there is no display at all.
   const bool driverChosen = chooseVideoDriver();
   // SDL's error text is read only after a failure: successful calls leave stale text behind.
   if (SDL_Init(SDL_INIT_VIDEO) < 0) failStartUp("Unable to init SDL: %s\n", driverChosen ? noDisplay : SDL_GetError());
