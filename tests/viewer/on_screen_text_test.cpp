@@ -181,6 +181,37 @@ TEST_F(OnScreenTextTest, RecordingSignShowsWhileTheFilesHoldThePictureAlone) {
   quit();
 }
 
+TEST_F(OnScreenTextTest, HelpPanelComesWithHOrF1AndGoesWithAnyKeyAndTheOKeyTurnsTextOff) {
+  ScratchFolder folder;
+  PtyDevice device;
+  startViewer({{1, device.path()}}, {"--zoom", "3", "--capture-dir", folder.path()});
+  press("1");
+  expectCaption(connectedCaption);
+  sendFrame(device, 320, 240, paletteSweep());
+  expectWindowShowsTheFrames(3);
+
+  // Each way it goes away: the same key again, another key (which still does its own thing).
+  for (const char* hide : {"h", "x"}) {
+    SCOPED_TRACE(std::string("hidden by ") + hide);
+    press(hide[0] == 'h' ? "F1" : "h");
+    const std::string help = textOnceItHas("Escape quit");
+    for (const char* words : {"1-8 connect to COM1 to COM8", "d disconnect", "this help", "recordings go to"})
+      EXPECT_TRUE(hasText(help, words)) << help;
+    // The folder's name ends in random letters, which OCR may not all get right.
+    EXPECT_TRUE(hasText(help, folder.path().substr(0, folder.path().size() - 6))) << help;
+    press(hide);
+    EXPECT_LE(timeUntilThePictureIsBack(3, 4s), 4000ms);
+  }
+
+  // Off: a message goes to standard error only, and the picture stays as it is.
+  press("o");
+  press("5");
+  ASSERT_TRUE(eventually([&] { return process->standardError().find("COM5") != std::string::npos; }, 5s));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(differences(screenshotOf(window), expected.pixels, 3), "");
+  quit();
+}
+
 // --no-osd, as the window tests that compare pixels run: nothing but the picture, ever.
 TEST_F(PortCommandsTest, WithoutOnScreenTextTheWindowIsThePictureAlone) {
   PtyDevice device;
