@@ -29,6 +29,7 @@ run "$bench/morqa-bench-screen-latency" "$capture" "$bench/libmorqa_update_rect_
 run "$bench/morqa-bench-idle-cost" "$capture"
 run "$bench/morqa-bench-memory-use" "$capture"
 run "$bench/morqa-bench-reconnect-time" "$capture"
+run "$bench/morqa-bench-on-screen-text-cost" "$capture"
 # The reference viewer runs with Debian's Python, which has the python3-* modules it needs.
 # MORQA_BENCH_EARLIER_BUILD: an earlier build's morqa-capture, for the processor time per frame of
 # the two side by side (row 7e).

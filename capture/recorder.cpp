@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "capture/local_time.h"
+#include "capture/user_message.h"
 
 namespace {
 
@@ -106,11 +107,11 @@ struct Recorder::Writing {
     target = fixed ? fixedPath : pathIn(folder, captureStem(item.wallTime)) + defaultAnimationExtension();
     file = animationFileFor(target);
     if (!file) {
-      std::fprintf(stderr, "Not recording: %s\n", recordingNameProblem(target).c_str());
+      tellUser(stderr, "Not recording: %s\n", recordingNameProblem(target).c_str());
       return giveUp();
     }
     if (!pending->create(fixed ? folderOf(fixedPath) : folder, error)) {
-      std::fprintf(stderr, "Not recording: %s\n", error.c_str());
+      tellUser(stderr, "Not recording: %s\n", error.c_str());
       return giveUp();
     }
     startedAt = item.arrival;
@@ -153,10 +154,10 @@ struct Recorder::Writing {
     file.reset();
     pending.reset();
     if (item.dropped == 0)
-      std::printf("Recorded %s to %s\n", counted(images, "frame").c_str(), target.c_str());
+      tellUser(stdout, "Recorded %s to %s\n", counted(images, "frame").c_str(), target.c_str());
     else
-      std::printf("Recorded %s to %s (%llu dropped: the disk did not keep up)\n", counted(images, "frame").c_str(),
-                  target.c_str(), static_cast<unsigned long long>(item.dropped));
+      tellUser(stdout, "Recorded %s to %s (%llu dropped: the disk did not keep up)\n", counted(images, "frame").c_str(),
+               target.c_str(), static_cast<unsigned long long>(item.dropped));
     std::fflush(stdout);
   }
 
@@ -191,11 +192,11 @@ struct Recorder::Writing {
       const bool begun = file->begin(pending->descriptor(), heldPicture, error);
       if (!begun) error = target + ": " + error;
       if (!begun || !publish(error)) {
-        std::fprintf(stderr, "Not recording: %s\n", error.c_str());
+        tellUser(stderr, "Not recording: %s\n", error.c_str());
         giveUp();
         return false;
       }
-      std::printf("Recording to %s\n", target.c_str());
+      tellUser(stdout, "Recording to %s\n", target.c_str());
       std::fflush(stdout);
     } else if (!file->setLastDuration((heldBoundary - lastBoundary) * tickLength, error) ||
                !file->addImage(heldPicture, inFile, changedRectangle(heldPicture, inFile), error)) {
@@ -218,8 +219,8 @@ struct Recorder::Writing {
   }
 
   void abandon(const std::string& reason) {
-    std::fprintf(stderr, "Recording to %s stopped: %s; the %s before %s kept\n", target.c_str(), reason.c_str(),
-                 counted(images, "frame").c_str(), images == 1 ? "is" : "are");
+    tellUser(stderr, "Recording to %s stopped: %s; the %s before %s kept\n", target.c_str(), reason.c_str(),
+             counted(images, "frame").c_str(), images == 1 ? "is" : "are");
     giveUp();
   }
 
@@ -248,7 +249,7 @@ Recorder::~Recorder() { queue.finish(); }
 void Recorder::open(const CodePicture& picture, CaptureClock::time_point when) {
   CaptureItem* item = queue.reserve(slotForTheEnd);
   if (!item) {
-    std::fprintf(stderr, "Not recording: the last recording is still being written\n");
+    tellUser(stderr, "Not recording: the last recording is still being written\n");
     return;
   }
   fillWithWholePicture(*item, CaptureItem::Kind::Start, picture, when);
@@ -263,7 +264,7 @@ void Recorder::push(const CapturedFrame& frame) {
   CaptureItem* item = queue.reserve(slotForTheEnd);
   if (!item) {
     if (dropped++ == 0)
-      std::fprintf(stderr, "Recording: the disk does not keep up, frames are dropped (counted when it ends)\n");
+      tellUser(stderr, "Recording: the disk does not keep up, frames are dropped (counted when it ends)\n");
     wholePictureNext = true;
     return;
   }

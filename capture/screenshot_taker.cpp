@@ -5,6 +5,7 @@
 #include "capture/capture_file.h"
 #include "capture/local_time.h"
 #include "capture/png_picture.h"
+#include "capture/user_message.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void ScreenshotTaker::push(const CapturedFrame& frame) {
 void ScreenshotTaker::queuePicture(const CodePicture& picture, CaptureClock::time_point when) {
   CaptureItem* item = queue.reserve();
   if (!item) {
-    if (dropped++ == 0) std::fprintf(stderr, "%s not saved: the disk does not keep up\n", what());
+    if (dropped++ == 0) tellUser(stderr, "%s not saved: the disk does not keep up\n", what());
     failure.store(true, std::memory_order_release);
     return;
   }
@@ -37,8 +38,8 @@ void ScreenshotTaker::queuePicture(const CodePicture& picture, CaptureClock::tim
 void ScreenshotTaker::finish() {
   queue.finish();
   if (dropped > 1)
-    std::fprintf(stderr, "%ss not saved because the disk did not keep up: %llu\n", what(),
-                 static_cast<unsigned long long>(dropped));
+    tellUser(stderr, "%ss not saved because the disk did not keep up: %llu\n", what(),
+             static_cast<unsigned long long>(dropped));
 }
 
 void ScreenshotTaker::writeItem(void* self, const CaptureItem& item) {
@@ -50,10 +51,10 @@ void ScreenshotTaker::writeItem(void* self, const CaptureItem& item) {
   if (!png.empty() && file.create(taker->folder, error) && file.write(png.data(), png.size(), error) &&
       file.publishUnderFreeName(pathIn(taker->folder, captureStem(item.wallTime)), ".png", chosen, error) &&
       file.close(error)) {
-    std::printf("%s\n", chosen.c_str());
+    tellUser(stdout, "%s\n", chosen.c_str());
     std::fflush(stdout);
     return;
   }
-  std::fprintf(stderr, "%s not saved: %s\n", taker->what(), error.c_str());
+  tellUser(stderr, "%s not saved: %s\n", taker->what(), error.c_str());
   taker->failure.store(true, std::memory_order_release);
 }

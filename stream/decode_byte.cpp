@@ -17,8 +17,11 @@ void startConnection() {
   screenDecoder.headerCount = 0;
   screenDecoder.pixelCount = 0;
   screenDecoder.firstFrameOfConnection = true;
-  for (std::atomic<std::uint64_t>* count : {&lineCounts.bytes, &lineCounts.frames, &lineCounts.framesNotWhole})
+  for (std::atomic<std::uint64_t>* count :
+       {&lineCounts.bytes, &lineCounts.frames, &lineCounts.framesNotWhole, &lineCounts.framesDrawn})
     count->store(0, std::memory_order_relaxed);
+  for (std::atomic<std::uint32_t>* size : {&lineCounts.frameWidth, &lineCounts.frameHeight, &lineCounts.frameCodes})
+    size->store(0, std::memory_order_relaxed);
 }
 
 namespace {
@@ -39,6 +42,8 @@ void takeHeaderByte(std::uint8_t b) {
   frameStore.height = static_cast<std::uint16_t>(std::min<unsigned>(height, frameMaxHeight));
   screenDecoder.frameCells = std::uint32_t{frameStore.width} * frameStore.height;
   screenDecoder.headerCells = width * height;
+  lineCounts.frameWidth.store(width, std::memory_order_relaxed);
+  lineCounts.frameHeight.store(height, std::memory_order_relaxed);
 }
 
 // The end byte of the pixel phase, whichever way the bytes came: every rule about a finished frame
@@ -51,7 +56,10 @@ void finishFrame() {
   const bool joinedPartWay = screenDecoder.firstFrameOfConnection && codes != screenDecoder.headerCells;
   screenDecoder.firstFrameOfConnection = false;
   // Drawn before the reset, so the drawing sees this frame's size.
-  if (!joinedPartWay) renderFrame();
+  if (!joinedPartWay) {
+    renderFrame();
+    countOne(lineCounts.framesDrawn);
+  }
   screenDecoder.pixelCount = 0;
   screenDecoder.decoderPhase = DecoderPhase::Header;
 }
@@ -89,6 +97,7 @@ void decodeByte(std::uint8_t b) {
     takeHeaderByte(b);
   else
     takePixelByte(b);
+  lineCounts.frameCodes.store(screenDecoder.pixelCount, std::memory_order_relaxed);
 }
 
 void decodeBytes(const std::uint8_t* bytes, std::size_t size) {
@@ -108,4 +117,5 @@ void decodeBytes(const std::uint8_t* bytes, std::size_t size) {
       ++bytes;
     }
   }
+  lineCounts.frameCodes.store(screenDecoder.pixelCount, std::memory_order_relaxed);
 }

@@ -11,6 +11,12 @@ struct LineCounts {
   std::atomic<std::uint64_t> bytes{0};
   std::atomic<std::uint64_t> frames{0};          // end bytes after a header
   std::atomic<std::uint64_t> framesNotWhole{0};  // of those, with fewer codes than the header said
+  std::atomic<std::uint64_t> framesDrawn{0};     // of those, drawn into the picture
+  // The frame on its way, for a user waiting on a slow line: its size as its header gave it (0 x 0
+  // until a header is in) and its codes received so far.
+  std::atomic<std::uint32_t> frameWidth{0};
+  std::atomic<std::uint32_t> frameHeight{0};
+  std::atomic<std::uint32_t> frameCodes{0};
 };
 
 // The counts as one plain record.

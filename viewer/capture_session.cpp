@@ -7,6 +7,7 @@
 #include "capture/frame_fan_out.h"
 #include "capture/recorder.h"
 #include "capture/screenshot_taker.h"
+#include "capture/user_message.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void makeKeysFolder() {
   if (makeFolder(folderToMake, error))
     folderToMake.clear();
   else
-    std::fprintf(stderr, "Cannot make the folder %s: %s\n", folderToMake.c_str(), error.c_str());
+    tellUser(stderr, "Cannot make the folder %s: %s\n", folderToMake.c_str(), error.c_str());
 }
 
 }  // namespace
@@ -78,7 +79,12 @@ void toggleRecording() {
     return;
   }
   makeKeysFolder();
-  if (!attachSinkForConnection(*keyRecorder)) std::fprintf(stderr, "Not recording: no port is connected\n");
+  if (!attachSinkForConnection(*keyRecorder)) tellUser(stderr, "Not recording: no port is connected\n");
+}
+
+bool recordingRunning() {
+  return (keyRecorder && isAttached(*keyRecorder)) ||
+         (recorderForEveryConnection && isAttached(*recorderForEveryConnection));
 }
 
 bool captureFailed() {

@@ -23,6 +23,9 @@ void takeScreenshot();
 // The r key: starts a recording of the current connection, or ends the one running.
 void toggleRecording();
 
+// Whether a recording (of r or --record) takes the frames now.
+bool recordingRunning();
+
 // Whether any capture file could not be written whole.
 bool captureFailed();
 

@@ -108,6 +108,8 @@ constexpr OptionEntry options[] = {
     {"--serve-token", "TOKEN", "with --serve: the access token to ask for (off loopback one is made)", storeServeToken},
     {"--captures-to-pictures", "", "without --capture-dir: into the Pictures folder's Morqa Screen Capture folder",
      storeFlag<&ViewerOptions::capturesToPictures>},
+    {"--no-osd", "", "no text over the picture (key o turns it off and on; h or F1 lists the keys)",
+     storeFlag<&ViewerOptions::noOsd>},
 };
 
 const OptionEntry* findOption(std::string_view name) {

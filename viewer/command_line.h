@@ -30,6 +30,7 @@ struct ViewerOptions {
   std::string serveToken;             // empty: a random one where a token is needed
   bool zoomChosen = false;            // --zoom given: the screen's scale does not pick it
   bool capturesToPictures = false;    // without --capture-dir: the Pictures folder's subfolder
+  bool noOsd = false;                 // no text drawn over the picture
 
   bool operator==(const ViewerOptions&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "viewer/capture_session.h"
 #include "viewer/key_commands.h"
+#include "viewer/osd/overlay.h"
 #include "viewer/port_commands.h"
 #include "viewer/stop_signals.h"
 #include "viewer/window_zoom.h"
@@ -15,6 +16,8 @@ bool handlePendingEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     const ViewerCommand command = commandFor(event);
+    // Any other key puts the help away and still does what it does.
+    if (event.type == SDL_KEYUP && command.kind != ViewerCommand::Kind::ToggleHelp) hideHelp();
     switch (command.kind) {
       case ViewerCommand::Kind::None:
         break;
@@ -38,6 +41,12 @@ bool handlePendingEvents() {
         break;
       case ViewerCommand::Kind::ToggleRecording:
         toggleRecording();
+        break;
+      case ViewerCommand::Kind::ToggleOnScreenText:
+        toggleOnScreenText();
+        break;
+      case ViewerCommand::Kind::ToggleHelp:
+        toggleHelp();
         break;
       case ViewerCommand::Kind::Exit:
       case ViewerCommand::Kind::CloseWindow:

@@ -1,5 +1,6 @@
 #include "viewer/event_dispatch.h"
 #include "viewer/main_thread_wakeup.h"
+#include "viewer/osd/overlay.h"
 #include "viewer/port_commands.h"
 #include "viewer/viewer.h"
 #include "viewer/window_presenter.h"
@@ -11,6 +12,7 @@ int runEventLoop() {
     presentHandedOffState();
     if (!handlePendingEvents()) return 0;
     attendToLink();
+    refreshOnScreenText();
     waitForMainThreadWork();
   }
 }

@@ -14,6 +14,11 @@ inline constexpr SDLKey zoomInUnshiftedKey = SDLK_EQUALS;  // the same, unshifte
 inline constexpr SDLKey zoomOutKey = SDLK_MINUS;           // one step smaller
 inline constexpr SDLKey lineStatisticsKey = SDLK_i;        // the running connection's statistics line
 
+// The on-screen text keys.
+inline constexpr SDLKey onScreenTextKey = SDLK_o;   // all on-screen text off, and on again
+inline constexpr SDLKey helpKey = SDLK_h;           // shows or hides the help panel
+inline constexpr SDLKey helpFunctionKey = SDLK_F1;  // the same
+
 struct ViewerCommand {
   enum class Kind {
     None,
@@ -26,6 +31,8 @@ struct ViewerCommand {
     ZoomIn,              // + or =
     ZoomOut,             // -
     ShowLineStatistics,  // i
+    ToggleOnScreenText,  // onScreenTextKey
+    ToggleHelp,          // helpKey or helpFunctionKey
   };
   Kind kind = Kind::None;
   int port = 0;  // 1 to 8 for ConnectPort

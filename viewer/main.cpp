@@ -12,6 +12,7 @@
 #include "viewer/command_line.h"
 #include "viewer/console_start.h"
 #include "viewer/headless_capture.h"
+#include "viewer/osd/overlay.h"
 #include "viewer/pictures_folder.h"
 #include "viewer/port_commands.h"
 #include "viewer/port_listing.h"
@@ -74,9 +75,11 @@ int main(int argc, char* argv[]) {
   }
 
   setAutomaticReconnect(!options.noReconnect);
+  setOnScreenTextShown(!options.noOsd);
   startViewer(options.zoomChosen ? options.zoom : zoomForScreenScale());
-  printPortChoices();
+  setStartHint(printPortChoices());
   const bool makeCaptureFolder = chooseCaptureFolder(options, fromConsole);
+  setCaptureFolder(options.captureDir);
   startCapture(options, makeCaptureFolder);
   // As if the key had been released.
   if (!options.port.empty()) connectPortNamed(options.port);

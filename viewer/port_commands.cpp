@@ -11,11 +11,13 @@
 #include <string>
 
 #include "capture/frame_fan_out.h"
+#include "capture/user_message.h"
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"
 #include "viewer/device_watch.h"
 #include "viewer/line_statistics.h"
 #include "viewer/link_status.h"
+#include "viewer/osd/message_log.h"
 #include "viewer/reconnect_rule.h"
 #include "viewer/window_handoff.h"
 
@@ -66,14 +68,14 @@ void showPortChoice() {
 void reportOpenFailure(const char* name, const LinkFailure& failure) {
   // A device path given as the name is said once.
   if (failure.device.empty() || failure.device == name)
-    std::fprintf(stderr, "%s: %s\n", name, failure.reason.c_str());
+    tellUser(stderr, "%s: %s\n", name, failure.reason.c_str());
   else
-    std::fprintf(stderr, "%s (%s): %s\n", name, failure.device.c_str(), failure.reason.c_str());
+    tellUser(stderr, "%s (%s): %s\n", name, failure.device.c_str(), failure.reason.c_str());
 }
 
 // Standard output may be a file or a pipe: a user watching it must see each line when it happens.
 void printLine(const std::string& line) {
-  std::printf("%s\n", line.c_str());
+  tellUser(stdout, "%s\n", line.c_str());
   std::fflush(stdout);
 }
 
@@ -118,8 +120,8 @@ void waitForTheDevice() {
   }
   connection.saidInstead.clear();
   if (!startDeviceWatch(connection.device, namesWorthWatching(connection.identity))) {
-    std::fprintf(stderr, "%s: %s; cannot wait for it to come back: %s\n", portLabel().c_str(), why.c_str(),
-                 std::strerror(errno));
+    tellUser(stderr, "%s: %s; cannot wait for it to come back: %s\n", portLabel().c_str(), why.c_str(),
+             std::strerror(errno));
     return;
   }
   noteLinkState(LinkState::Waiting);
@@ -198,6 +200,12 @@ void attendToLink() {
   if (deviceWatchRunning() && takeDeviceSign() && currentLink) tryTheDeviceAgain();
 }
 
+const std::string& connectionPortName() { return connection.portName; }
+
 void printLineStatistics() {
-  if (connection.running) printConnectionLine();
+  if (connection.running)
+    printConnectionLine();
+  else
+    // Not a console line: there never was one for this, and a terminal user sees the caption.
+    logMessage("Not connected: no statistics to show");
 }

@@ -26,5 +26,9 @@ void setAutomaticReconnect(bool on);
 // the awaited device is back.
 void attendToLink();
 
-// The statistics line of the running connection on standard output; nothing when none runs.
+// The statistics line of the running connection on standard output; when none runs, a message on
+// screen only.
 void printLineStatistics();
+
+// The name the current (or last) connection was opened by: "COM<n>" or a device path.
+const std::string& connectionPortName();

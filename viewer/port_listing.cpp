@@ -5,6 +5,7 @@
 #include <string>
 
 #include "link/serial_link.h"
+#include "viewer/port_advice.h"
 
 namespace {
 
@@ -12,8 +13,9 @@ constexpr int highestPortKey = 8;
 
 }  // namespace
 
-void printPortChoices() {
-  for (const PortChoice& choice : listPortChoices()) {
+std::vector<PortChoice> printPortChoices() {
+  std::vector<PortChoice> choices = listPortChoices();
+  for (const PortChoice& choice : choices) {
     // Port names are COM<n>: n is the key that opens them, and a port above the keys' opens with
     // --port COM<n>.
     const char* number = choice.portName.c_str() + 3;
@@ -25,6 +27,8 @@ void printPortChoices() {
       std::printf("%s: %s = %s (%s)\n", opener.c_str(), choice.portName.c_str(), choice.device.c_str(),
                   choice.description.c_str());
   }
+  if (choices.empty()) std::printf("%s\n", noPortAdvice());
   // Standard output may be a file or a pipe: the user must see the list before pressing a key.
   std::fflush(stdout);
+  return choices;
 }

@@ -15,6 +15,7 @@ namespace {
 
 std::uint64_t shownFrameSerial = 0;
 std::uint64_t shownCaptionSerial = 0;
+WindowCaption shownCaption = WindowCaption::SelectPort;
 // The newest picture taken from the hand-off; its buffer is the main thread's until the next take.
 const CodePicture* takenPicture = nullptr;
 const CodePicture blackPicture{};
@@ -74,6 +75,7 @@ bool presentHandedOffState() {
   takenPicture = &state->picture;
   if (state->captionSerial != shownCaptionSerial) {
     shownCaptionSerial = state->captionSerial;
+    shownCaption = state->caption;
     SDL_WM_SetCaption(captionText(state->caption), nullptr);
   }
   const PictureRect toDraw = unite(notDrawn, state->changed);
@@ -97,5 +99,9 @@ void repaintPicture(const SDL_Rect& area) {
   const PictureRect picturePart{left, top, right - left, bottom - top};
   if (!showArea(shownPicture(), picturePart)) notDrawn = unite(notDrawn, picturePart);
 }
+
+std::uint64_t framesShown() { return shownFrameSerial; }
+
+WindowCaption captionShown() { return shownCaption; }
 
 void setOverlayPainter(OverlayPainter painter) { overlayPainter = painter; }

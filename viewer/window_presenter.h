@@ -8,7 +8,10 @@
 // the overlay leaves.
 #pragma once
 
+#include <cstdint>
+
 #include "SDL.h"
+#include "viewer/captions.h"
 
 // The window surface from SDL_SetVideoMode, kept for the life of the process; a zoom change sets
 // the video mode again and puts the new surface here. Its size is the picture's times the zoom.
@@ -35,3 +38,7 @@ using OverlayPainter = void (*)(SDL_Surface* surface, const SDL_Rect& area);
 
 // Main thread; null for none.
 void setOverlayPainter(OverlayPainter painter);
+
+// Main thread. Frames shown so far (0 before the first) and the caption shown.
+std::uint64_t framesShown();
+WindowCaption captionShown();

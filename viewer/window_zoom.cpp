@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <string>
+
 #include "stream/code_picture.h"
+#include "viewer/osd/message_log.h"
 #include "viewer/window_presenter.h"
 
 namespace {
 
 int currentZoom = smallestZoom;
+int fittingZoom = largestZoom;
 
 }  // namespace
 
@@ -21,8 +25,19 @@ SDL_Surface* openWindowSurface(int zoom) {
 
 int windowZoom() { return currentZoom; }
 
+void noteScreenSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  fittingZoom = std::clamp(std::min(width / canvasWidth, height / canvasHeight), smallestZoom, largestZoom);
+}
+
+int largestFittingZoom() { return fittingZoom; }
+
 void changeWindowZoom(int step) {
-  const int zoom = std::clamp(currentZoom + step, smallestZoom, largestZoom);
+  if (step > 0 && currentZoom + step > fittingZoom) {
+    logMessage("Zoom " + std::to_string(currentZoom) +
+               (fittingZoom < largestZoom ? " is the largest that fits the screen" : " is the largest"));
+  }
+  const int zoom = std::clamp(currentZoom + step, smallestZoom, fittingZoom);
   if (zoom == currentZoom) return;
   SDL_Surface* surface = openWindowSurface(zoom);
   if (!surface) surface = openWindowSurface(currentZoom);

@@ -13,7 +13,12 @@ SDL_Surface* openWindowSurface(int zoom);
 
 int windowZoom();
 
-// Steps the zoom by `step` within its range, resizes the window and shows the last picture at the
-// new size at once. When the new size cannot be set the old one is set again; when neither can,
-// the program ends with one line on standard error and status 1.
+// The desktop's size in pixels, before the first video mode; 0 when unknown, which sets no limit.
+void noteScreenSize(int width, int height);
+// The largest zoom whose window fits the desktop (smallestZoom when not even that does).
+int largestFittingZoom();
+
+// Steps the zoom by `step` within its range and the screen (saying so on screen at the top), resizes the window and
+// shows the last picture at the new size at once. When the new size cannot be set the old one is set again; when
+// neither can, the program ends with one line on standard error and status 1.
 void changeWindowZoom(int step);

@@ -11,7 +11,8 @@ dist=$(realpath -m "${2:?usage: package.sh BUILD_DIR DIST_DIR}")
 
 program="$build/viewer/morqa-capture.exe"
 sdl="$build/sdl"
-for needed in "$program" "$sdl/bin/SDL.dll" "$sdl/COPYING-SDL.txt" "$sdl/SOURCE-VERSION"; do
+for needed in "$program" "$sdl/bin/SDL.dll" "$sdl/COPYING-SDL.txt" "$sdl/SOURCE-VERSION" \
+  "$build/viewer/osd/terminus-font-licence.txt"; do
   if [ ! -f "$needed" ]; then
     echo "package: $needed is missing: build for Windows first (make windows)" >&2
     exit 1
@@ -39,6 +40,8 @@ sed -e "s/@VERSION@/$version/" -e "s/@SDL_VERSION@/$sdl_version/" \
   "$root/docs/windows/README.txt" >"$build/package/README.txt"
 crlf "$build/package/README.txt" "$stage/README.txt"
 crlf "$sdl/COPYING-SDL.txt" "$stage/licences/SDL.txt"
+# The glyphs of the window's text come from the Terminus Font, built into the program.
+crlf "$build/viewer/osd/terminus-font-licence.txt" "$stage/licences/Terminus-Font.txt"
 # What -static puts into the .exe: MinGW-w64's start-up code and winpthreads, and GCC's runtime.
 crlf /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licences/MinGW-w64.txt"
 crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licences/GCC-runtime.txt"

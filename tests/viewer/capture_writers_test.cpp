@@ -276,8 +276,12 @@ TEST_P(RecordingTiming, DelaysAreWholeTicksAddingUpToTheWallTimeAndEachImageIsTh
       if (moment.seed != 0) codes = patternCodes(std::size_t{moment.width} * moment.height, moment.seed);
       model.draw(codes.data(), moment.width, moment.height);
       shown.emplace_back(moment.atMs, model.pixels());
-      recorder.push({codes.data(), static_cast<std::uint16_t>(moment.width), static_cast<std::uint16_t>(moment.height),
-                     start + std::chrono::milliseconds(moment.atMs), model.picture, {}});
+      recorder.push({codes.data(),
+                     static_cast<std::uint16_t>(moment.width),
+                     static_cast<std::uint16_t>(moment.height),
+                     start + std::chrono::milliseconds(moment.atMs),
+                     model.picture,
+                     {}});
     }
     recorder.close(start + std::chrono::milliseconds(timing.endMs));
     recorder.finish();

@@ -9,9 +9,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // None of these may reach a display: the program must find out by itself that it has none.
+// Nor is XDG_RUNTIME_DIR set, as on a machine where no one has logged in to a desktop: the only line
+// must still be the program's own.
 const std::vector<std::string> withoutDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_WINDOWID",
-                                                 // Keeps the Wayland client library from adding its own complaint.
-                                                 "XDG_RUNTIME_DIR=/tmp"};
+                                                 "XDG_RUNTIME_DIR"};
 
 std::vector<std::string> plus(std::vector<std::string> base, const std::vector<std::string>& more) {
   base.insert(base.end(), more.begin(), more.end());

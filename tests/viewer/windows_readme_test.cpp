@@ -56,6 +56,7 @@ std::vector<std::string> firstColumn(const std::vector<std::string>& lines) {
 // How README.txt writes a key: its character, or its name.
 std::string readmeName(SDLKey key) {
   if (key == SDLK_ESCAPE) return "Escape";
+  if (key == SDLK_F1) return "F1";
   if (key > ' ' && key < 127) return std::string(1, static_cast<char>(key));
   return "key " + std::to_string(key);
 }

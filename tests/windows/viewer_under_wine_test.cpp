@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "pty_device.h"
+#include "screen_text.h"
 #include "window_test_fixture.h"
 #include "wine_viewer.h"
 
@@ -92,6 +93,26 @@ TEST_F(WineViewerTest, OpensABlackWindowAndListsTheSystemsPorts) {
     listing += "key " + std::to_string(key) + ": " + port + " = " + system.at(port) + "\r\n";
   }
   EXPECT_EQ(process->standardOutput(), listing);
+  press("Escape");
+  expectExitStatus(0);
+}
+
+// The start hint names the system's ports by their Windows names; a failed key's message shows.
+TEST_F(WineViewerTest, StartHintAndAMessageAreOnScreen) {
+  onScreenText = true;
+  start({"--zoom", "3"});
+  std::string text;
+  const auto readUntil = [&](const std::string& words) {
+    waitForScreenshot(
+        window, [&](const Screenshot& shot) { return readAs(text = textIn(shot), words); }, 20s);
+    return readAs(text, words);
+  };
+  EXPECT_TRUE(readUntil("h for help")) << text;
+  EXPECT_TRUE(readAs(text, "Press 1-8 to connect")) << text;
+  EXPECT_TRUE(readAs(text, "1 COM1 ")) << text;
+  // Nothing plays COM5 here.
+  press("5");
+  EXPECT_TRUE(readUntil("COM5:")) << text;
   press("Escape");
   expectExitStatus(0);
 }

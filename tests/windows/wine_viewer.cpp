@@ -98,6 +98,7 @@ void WineViewerTest::startAndWaitForWindow(const std::string& program, const std
     else
       command.push_back(program);
     command.insert(command.end(), arguments.begin(), arguments.end());
+    if (!onScreenText) command.push_back("--no-osd");
     process = std::make_unique<ChildProcess>(MORQA_WINE_RUN, environment, command);
     programPid = fromConsole ? wineProcessOf(windowsPathOf(program), windowPatience) : process->pid();
     const auto deadline = std::chrono::steady_clock::now() + windowPatience;

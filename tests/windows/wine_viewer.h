@@ -46,7 +46,8 @@ class WineViewerTest : public ::testing::Test {
  protected:
   void SetUp() override;
 
-  // Starts the viewer on the test display and waits for its window.
+  // Starts the viewer on the test display and waits for its window; with --no-osd unless the test
+  // is about the text on screen, so that the window shows the picture alone.
   void start(const std::vector<std::string>& arguments = {});
   // The same with another copy of the program (an installed one), by its path on this machine.
   void startProgram(const std::string& program, const std::vector<std::string>& arguments = {});
@@ -72,6 +73,7 @@ class WineViewerTest : public ::testing::Test {
   std::unique_ptr<ChildProcess> process;
   pid_t programPid = -1;  // the program's own process: process's, or, from a console, its child's
   XWindowId window = 0;
+  bool onScreenText = false;  // set before start
 
  private:
   void startAndWaitForWindow(const std::string& program, const std::vector<std::string>& arguments, bool fromConsole,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,9 +36,14 @@ class WindowTest : public ::testing::Test {
       GTEST_SKIP() << "no X server for the window tests (run them through scripts/run-tests.sh)";
   }
 
-  // Starts the program on the test display and waits for its window.
+  // Starts the program on the test display and waits for its window. The viewer runs with
+  // --no-osd unless the test is about the text on screen, so that its window shows the picture
+  // alone.
   void start(const std::string& program, std::vector<std::string> environment = {},
-             const std::vector<std::string>& arguments = {}) {
+             std::vector<std::string> arguments = {}) {
+    const auto viewerPath = [](const std::string& path) { return path.ends_with("/morqa-capture"); };
+    const bool isViewer = viewerPath(program) || std::any_of(arguments.begin(), arguments.end(), viewerPath);
+    if (isViewer && !onScreenText) arguments.emplace_back("--no-osd");
     // The tests read standard error as a user would; a leak-checking build would otherwise add its
     // list of the system-library suppressions it used.
     environment.insert(environment.end(), {"DISPLAY=" + testDisplay(), "SDL_VIDEODRIVER", "SDL_WINDOWID",
@@ -83,6 +89,7 @@ class WindowTest : public ::testing::Test {
 
   std::unique_ptr<ChildProcess> process;
   XWindowId window = 0;
+  bool onScreenText = false;  // set before start
 };
 
 // What the window should show, built up frame by frame as the drawing rules say: a frame colours
