@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "stream/code_picture.h"
@@ -19,6 +20,8 @@
 #include "viewer/window_zoom.h"
 
 namespace {
+
+constexpr int highestPortKey = 8;
 
 using Clock = std::chrono::steady_clock;
 
@@ -181,8 +184,11 @@ bool helpShowing() { return helpShown; }
 void setStartHint(const std::vector<PortChoice>& choices) {
   hintLines = {"Press 1-8 to connect"};
   for (const PortChoice& choice : choices) {
-    // Port names are COM<n>, and n is the key that opens them.
-    std::string line = choice.portName.substr(3) + " " + choice.portName + " " + choice.device;
+    // Port names are COM<n>: n is the key that opens them, and a port above the keys' (Windows
+    // lists them) opens with --port COM<n>.
+    const std::string number = choice.portName.substr(3);
+    const std::string opener = std::stoi(number) <= highestPortKey ? number : "--port " + choice.portName;
+    std::string line = opener + " " + choice.portName + " " + choice.device;
     if (!choice.description.empty()) line += " " + choice.description;
     hintLines.push_back(fitted(line));
   }
