@@ -43,6 +43,11 @@ Function un.onInit
 FunctionEnd
 
 Section "Install"
+  ; The per-user programs folder is the system's convention, not ours: it is taken away again
+  ; only when this installer made it (and nothing else is in it by then).
+  StrCpy $0 0
+  IfFileExists "$LOCALAPPDATA\Programs\*.*" +2 0
+    StrCpy $0 1
   !include "${FILES_IN}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "${SHORTCUT}" "$INSTDIR\morqa-capture.exe" "" "$INSTDIR\morqa-capture.exe" 0
@@ -54,6 +59,7 @@ Section "Install"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "MadeProgramsFolder" $0
 SectionEnd
 
 Section "Uninstall"
@@ -62,5 +68,8 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   Delete "${SHORTCUT}"
+  ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "MadeProgramsFolder"
+  StrCmp $0 1 0 +2
+    RMDir "$LOCALAPPDATA\Programs"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
