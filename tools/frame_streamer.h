@@ -15,6 +15,7 @@ struct StreamPlan {
   bool loop = true;
   std::optional<std::uint64_t> frameLimit;
   bool paced = true;
+  std::uint32_t baudRate = 115200;  // the pace: 10 bits a byte on an 8N1 line
 };
 
 struct StreamOutcome {

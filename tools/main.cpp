@@ -19,11 +19,11 @@ constexpr int badArguments = 2;
 
 std::unique_ptr<DeviceLine> openLine(const SimOptions& options) {
   if (options.output == OutputKind::Port) {
-    auto opened = SerialPortLine::open(options.portPath);
+    auto opened = SerialPortLine::open(options.portPath, options.baudRate);
     if (!opened.line) std::cerr << "morqa-sim: " << opened.error << std::endl;
     return std::move(opened.line);
   }
-  auto created = OwnPtyLine::create();
+  auto created = OwnPtyLine::create(options.baudRate);
   if (!created.line) {
     std::cerr << "morqa-sim: " << created.error << std::endl;
     return nullptr;
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   const std::unique_ptr<DeviceLine> line = openLine(options);
   if (!line) return runFailed;
 
-  const StreamPlan plan{list.frames, !options.once, options.frameLimit, options.paced};
+  const StreamPlan plan{list.frames, !options.once, options.frameLimit, options.paced, options.baudRate};
   const StreamOutcome outcome = streamFrames(*line, plan, signals, std::cerr);
   if (!outcome.error.empty()) {
     std::cerr << "morqa-sim: " << line->name() << ": " << outcome.error << std::endl;

@@ -81,6 +81,8 @@ constexpr OptionEntry options[] = {
     {"--frames", "N", "with --no-window: exit after N whole frames",
      storeNumber<&ViewerOptions::frameLimit, 1, mostFrames>},
     {"--png-dir", "DIR", "with --no-window: write every frame as a PNG into DIR", storeName<&ViewerOptions::pngDir>},
+    {"--baud", "N", "open ports at N baud (8N1), any rate the port takes; default 115200",
+     storeNumber<&ViewerOptions::baudRate, 1, highestBaudRate>},
 };
 
 const OptionEntry* findOption(std::string_view name) {

@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+// The line's speed unless --baud says otherwise, and the most it may say.
+inline constexpr std::uint32_t defaultBaudRate = 115200;
+inline constexpr std::uint32_t highestBaudRate = 12'000'000;
+
 struct ViewerOptions {
   bool showHelp = false;
   bool showVersion = false;
@@ -24,6 +28,7 @@ struct ViewerOptions {
   std::string pngDir;            // empty: no PNG per frame
   int zoom = 1;                  // window and picture size, times 320 x 240
   bool noReconnect = false;      // a device that goes is not waited for
+  std::uint32_t baudRate = defaultBaudRate;
 
   bool operator==(const ViewerOptions&) const = default;
 };

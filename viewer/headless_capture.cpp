@@ -62,6 +62,7 @@ int runHeadlessCapture(const ViewerOptions& options) {
   clearFrameStore();
   setCanvasSink(fanOutFrame);
   setFrameLimit(options.frameLimit);
+  setLineRate(options.baudRate);
   startCapture(options);
   int status = headlessFailed;
   if (connectPortNamed(options.port)) status = waitForTheEnd(options);

@@ -44,8 +44,9 @@ int main(int argc, char* argv[]) {
   if (options.noWindow) return runHeadlessCapture(options);
 
   setAutomaticReconnect(!options.noReconnect);
+  setLineRate(options.baudRate);
   startViewer(options.zoom);
-  printPortChoices();
+  printPortChoices(options.baudRate);
   startCapture(options);
   // As if the key had been released.
   if (!options.port.empty()) connectPortNamed(options.port);

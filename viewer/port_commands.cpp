@@ -13,6 +13,7 @@
 #include "capture/frame_fan_out.h"
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"
+#include "viewer/command_line.h"
 #include "viewer/device_watch.h"
 #include "viewer/line_statistics.h"
 #include "viewer/window_handoff.h"
@@ -22,11 +23,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int highestPort = 8;
-constexpr std::int32_t lineBaudRate = 115200;
 constexpr std::int32_t noParity = 0;
 constexpr std::uint8_t eightDataBits = 8;
 
 std::unique_ptr<SerialLink> currentLink;
+std::uint32_t baudRate = defaultBaudRate;
 bool automaticReconnect = true;
 
 // The connection the current link serves, or served until its device went.
@@ -71,14 +72,15 @@ void printLine(const std::string& line) {
 
 void printConnectionLine() {
   const double seconds = std::chrono::duration<double>(Clock::now() - connection.began).count();
-  printLine(lineStatisticsText(connection.portName, lineTotals(), seconds));
+  printLine(lineStatisticsText(connection.portName, lineTotals(), seconds, baudRate));
 }
 
 // `name` is a port key's name or, for a device that came back, the device itself. No worker may
 // run: the decoder starts afresh for the new connection.
 bool openLink(const char* name) {
   startConnection();
-  if (currentLink->open(name, lineBaudRate, noParity, eightDataBits) != LinkOpenResult::Ok) return false;
+  if (currentLink->open(name, static_cast<std::int32_t>(baudRate), noParity, eightDataBits) != LinkOpenResult::Ok)
+    return false;
   connection.began = Clock::now();
   connection.running = true;
   return true;
@@ -155,6 +157,9 @@ void disconnectPort() {
   connection.running = false;
   currentLink.reset();
 }
+
+void setLineRate(std::uint32_t baud) { baudRate = baud; }
+std::uint32_t lineRate() { return baudRate; }
 
 void setAutomaticReconnect(bool on) { automaticReconnect = on; }
 

@@ -4,7 +4,8 @@
 
 #include "link/serial_link.h"
 
-void printPortChoices() {
+void printPortChoices(std::uint32_t baudRate) {
+  std::printf("ports open at %lu baud 8N1\n", static_cast<unsigned long>(baudRate));
   for (const PortChoice& choice : listPortChoices()) {
     // Port names are COM<n>, and n is the key that opens them.
     const char* key = choice.portName.c_str() + 3;

@@ -12,7 +12,7 @@ void PrintTo(const ViewerOptions& o, std::ostream* out) {
   *out << "{help " << o.showHelp << ", version " << o.showVersion << ", port '" << o.port << "', capture-dir '"
        << o.captureDir << "', record '" << o.recordPath << "', force " << o.force << ", no-window " << o.noWindow
        << ", frames " << o.frameLimit << ", png-dir '" << o.pngDir << "', zoom " << o.zoom << ", no-reconnect "
-       << o.noReconnect << "}";
+       << o.noReconnect << ", baud " << o.baudRate << "}";
 }
 
 namespace {
@@ -71,6 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                  with([](ViewerOptions& o) {
                    o.noWindow = true, o.port = "/dev/ttyACM0", o.frameLimit = 1, o.pngDir = "shots/";
                  })},
+        GoodCase{"BaudStandard", {"--baud", "921600"}, with([](ViewerOptions& o) { o.baudRate = 921600; })},
+        GoodCase{"BaudAnyRate", {"--baud=250000"}, with([](ViewerOptions& o) { o.baudRate = 250000; })},
+        GoodCase{"BaudLowestAndHighest", {"--baud=1", "--baud", "12000000"}, with([](ViewerOptions& o) {
+                   o.baudRate = 12000000;
+                 })},
         GoodCase{"HeadlessMostFramesRecorded",
                  {"--frames=1000000000", "--record", "x.gif", "--no-window", "--port=5"},
                  with([](ViewerOptions& o) {
@@ -126,6 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"HelpWithValue", {"--help=all"}, "--help takes no value"},
         BadCase{"HeadlessWithoutPort", {"--no-window", "--frames=1"}, "--no-window needs --port"},
         BadCase{"FramesInWindow", {"--port=1", "--frames=1"}, "--frames works only with --no-window"},
+        BadCase{"BaudZero", {"--baud=0"}, "--baud takes a whole number from 1 to 12000000, not '0'"},
+        BadCase{"BaudNegative", {"--baud", "-9600"}, "--baud takes a whole number from 1 to 12000000, not '-9600'"},
+        BadCase{
+            "BaudAboveTheMost", {"--baud=12000001"}, "--baud takes a whole number from 1 to 12000000, not '12000001'"},
+        BadCase{"BaudHuge",
+                {"--baud=99999999999999999999"},
+                "--baud takes a whole number from 1 to 12000000, not '99999999999999999999'"},
+        BadCase{
+            "BaudWithUnit", {"--baud=115200bps"}, "--baud takes a whole number from 1 to 12000000, not '115200bps'"},
+        BadCase{"BaudFraction", {"--baud=1.5e6"}, "--baud takes a whole number from 1 to 12000000, not '1.5e6'"},
+        BadCase{"BaudEmpty", {"--baud="}, "--baud takes a whole number from 1 to 12000000, not ''"},
+        BadCase{"BaudMissing", {"--baud"}, "--baud needs a value (N)"},
         BadCase{"PngDirInWindow", {"--png-dir=shots"}, "--png-dir works only with --no-window"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -8,6 +8,7 @@ struct LineCase {
   const char* name;
   LineTotals totals;
   double seconds;
+  std::uint32_t baudRate;
   std::string line;
 };
 
@@ -15,7 +16,7 @@ class LineStatisticsText : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineStatisticsText, SaysTheCountsExactlyAndTheRatesRounded) {
   const LineCase& c = GetParam();
-  EXPECT_EQ(lineStatisticsText("COM1", c.totals, c.seconds), c.line);
+  EXPECT_EQ(lineStatisticsText("COM1", c.totals, c.seconds, c.baudRate), c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -24,16 +25,25 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Megabytes",
                  {3204567, 42, 0},
                  12.0,
-                 "COM1: 42 frames, 0 not whole, 3204567 bytes (3.2 MB) in 12.0 s (3.5 frames/s, 267 kB/s)"},
+                 3000000,
+                 "COM1: 42 frames, 0 not whole, 3204567 bytes (3.2 MB) in 12.0 s (3.5 frames/s, 267 kB/s at 3000000 "
+                 "baud)"},
         LineCase{"Kilobytes",
                  {76805, 1, 1},
                  6.67,
-                 "COM1: 1 frame, 1 not whole, 76805 bytes (76.8 kB) in 6.7 s (0.1 frames/s, 11.5 kB/s)"},
-        LineCase{
-            "FewBytes", {999, 3, 2}, 2.0, "COM1: 3 frames, 2 not whole, 999 bytes in 2.0 s (1.5 frames/s, 0.5 kB/s)"},
+                 115200,
+                 "COM1: 1 frame, 1 not whole, 76805 bytes (76.8 kB) in 6.7 s (0.1 frames/s, 11.5 kB/s at 115200 baud)"},
+        LineCase{"FewBytes",
+                 {999, 3, 2},
+                 2.0,
+                 250000,
+                 "COM1: 3 frames, 2 not whole, 999 bytes in 2.0 s (1.5 frames/s, 0.5 kB/s at 250000 baud)"},
         // Asked for at the moment of connecting: no time has passed, and nothing is divided by it.
-        LineCase{
-            "NoTimeYet", {0, 0, 0}, 0.0, "COM1: 0 frames, 0 not whole, 0 bytes in 0.0 s (0.0 frames/s, 0.0 kB/s)"}),
+        LineCase{"NoTimeYet",
+                 {0, 0, 0},
+                 0.0,
+                 115200,
+                 "COM1: 0 frames, 0 not whole, 0 bytes in 0.0 s (0.0 frames/s, 0.0 kB/s at 115200 baud)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -68,6 +68,11 @@ std::optional<termios> PtyDevice::line() const {
   return settings;
 }
 
+std::optional<LineSpeed> PtyDevice::speed() const {
+  if (master < 0) return std::nullopt;
+  return lineSpeedOf(master);
+}
+
 bool PtyDevice::setLine(const termios& settings) { return master >= 0 && tcsetattr(master, TCSANOW, &settings) == 0; }
 
 void PtyDevice::unplug() {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/line_speed.h"
+
 class PtyDevice {
  public:
   PtyDevice();
@@ -38,6 +40,8 @@ class PtyDevice {
   // once it has the port open. Nothing once the device is unplugged or the settings cannot be read.
   std::optional<termios> line() const;
   bool setLine(const termios& settings);
+  // The line's speed in baud as termios2 reads it, which also gives rates without a B-constant.
+  std::optional<LineSpeed> speed() const;
 
  private:
   bool waitForHangUpState(bool hungUp, std::chrono::milliseconds limit);
