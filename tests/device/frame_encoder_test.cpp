@@ -42,9 +42,9 @@ TEST(EncoderColours, EveryRgb565ValueGivesTheNearestCodeOfItsWidenedColour) {
   int wrong = 0;
   for (std::uint32_t value = 0; value <= 0xFFFF; ++value) {
     const unsigned r5 = value >> 11 & 0x1F, g6 = value >> 5 & 0x3F, b5 = value & 0x1F;
-    const std::uint8_t expected = nearestByTheRule(static_cast<std::uint8_t>(r5 << 3 | r5 >> 2),
-                                                   static_cast<std::uint8_t>(g6 << 2 | g6 >> 4),
-                                                   static_cast<std::uint8_t>(b5 << 3 | b5 >> 2));
+    const std::uint8_t expected =
+        nearestByTheRule(static_cast<std::uint8_t>(r5 << 3 | r5 >> 2), static_cast<std::uint8_t>(g6 << 2 | g6 >> 4),
+                         static_cast<std::uint8_t>(b5 << 3 | b5 >> 2));
     const std::uint8_t got = encoderCodeFromRgb565(static_cast<std::uint16_t>(value));
     if (got != expected && wrong++ < 5)
       ADD_FAILURE() << "RGB565 0x" << std::hex << value << " gave 0x" << int(got) << ", not 0x" << int(expected);
@@ -148,9 +148,9 @@ TEST(EncoderFrames, CapturedHeadlessEachPngIsWhatTheRulesShowAndTheBytesAreTheWi
   PtyDevice device;
   ScratchFolder folder;
   const std::size_t frames = std::size(encoderCases);
-  ChildProcess viewer(MORQA_CAPTURE_PATH, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=nonexistent"},
-                      {"--no-window", "--port", device.path(), "--frames", std::to_string(frames), "--png-dir",
-                       folder.path()});
+  ChildProcess viewer(
+      MORQA_CAPTURE_PATH, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=nonexistent"},
+      {"--no-window", "--port", device.path(), "--frames", std::to_string(frames), "--png-dir", folder.path()});
   ASSERT_TRUE(device.waitUntilOpened(20s)) << viewer.standardError();
 
   ScreenModel model;
