@@ -34,6 +34,11 @@ void CaptureQueue::commit() {
   changed.notify_one();
 }
 
+void CaptureQueue::waitForRoom() {
+  std::unique_lock guard(lock);
+  changed.wait(guard, [this] { return count + 1 < capacity || !thread.joinable(); });
+}
+
 void CaptureQueue::finish() {
   {
     std::lock_guard guard(lock);
@@ -57,5 +62,6 @@ void CaptureQueue::run() {
     guard.lock();
     first = (first + 1) % capacity;
     --count;
+    changed.notify_all();
   }
 }

@@ -82,7 +82,8 @@ class FrameSender {
   std::string failure;
 };
 
-// False when stopped first.
+}  // namespace
+
 bool awaitReader(DeviceLine& line, StopSignals& signals, std::ostream& log) {
   if (!line.readersComeAndGo()) return true;
   for (bool told = false;;) {
@@ -99,8 +100,6 @@ bool awaitReader(DeviceLine& line, StopSignals& signals, std::ostream& log) {
   log << "morqa-sim: reader connected, streaming" << std::endl;
   return true;
 }
-
-}  // namespace
 
 StreamOutcome streamFrames(DeviceLine& line, const StreamPlan& plan, StopSignals& signals, std::ostream& log) {
   StreamOutcome outcome;

@@ -27,4 +27,8 @@ struct StreamOutcome {
 // signal arrives, or the line fails. While a pseudo-terminal has no reader nothing is sent;
 // a frame cut off by a reader leaving is sent again whole to the next one. Comings and
 // goings are told on `log`.
+// Until a pseudo-terminal has a reader that stayed (a port always has one); false when stopped
+// first. Told on `log`.
+bool awaitReader(DeviceLine& line, StopSignals& signals, std::ostream& log);
+
 StreamOutcome streamFrames(DeviceLine& line, const StreamPlan& plan, StopSignals& signals, std::ostream& log);

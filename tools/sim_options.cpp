@@ -30,7 +30,7 @@ std::optional<std::uint32_t> baudRate(std::string_view text) {
 }
 
 bool takesValue(std::string_view name) {
-  return name == "--port" || name == "--scene" || name == "--frames" || name == "--baud";
+  return name == "--port" || name == "--scene" || name == "--frames" || name == "--baud" || name == "--replay";
 }
 
 }  // namespace
@@ -97,6 +97,10 @@ ParseResult parseArguments(std::span<const std::string_view> args) {
         return failure("--baud needs a whole number from 1 to " + std::to_string(maxBaudRate) + ", not '" +
                        std::string(value) + "'");
       options.baudRate = *rate;
+      options.baudGiven = true;
+    } else if (name == "--replay") {
+      if (value.empty()) return failure("--replay needs a raw line file");
+      options.replayPath = std::string(value);
     } else {
       options.frameLimit = frameCount(value);
       if (!options.frameLimit)
@@ -105,6 +109,8 @@ ParseResult parseArguments(std::span<const std::string_view> args) {
     }
   }
   if (sawPty && sawPort) return failure("--pty and --port cannot be used together");
+  if (!options.replayPath.empty() && (!options.items.empty() || options.frameLimit || options.once))
+    return failure("--replay sends the file alone: no scenes, pictures, --frames or --once beside it");
   return {options, {}};
 }
 
@@ -143,8 +149,14 @@ What to show, in the order given (default: every scene):
                  scaled down to fit, keeping their shape; smaller ones are sent
                  at their own size.
 
+Replaying a device:
+  --replay FILE  send the bytes of the raw line file FILE (morqa-capture
+                 --save-raw FILE) once, at the pace they were recorded at;
+                 the line is set to the file's baud rate unless --baud is
+                 given. A record cut short at the file's end is left out.
+
 Timing:
-  --fast         send as fast as the line accepts. Without it bytes are paced
+  --fast         send as fast as the line accepts (frames, or a --replay). Without it bytes are paced
                  as on an 8N1 line at the --baud rate, 10 bits a byte: at
                  115200 baud 11,520 bytes/s, so a full 320x240 frame takes
                  about 6.7 s (0.83 s at 921600).

@@ -26,6 +26,8 @@ struct SimOptions {
   bool once = false;
   std::optional<std::uint64_t> frameLimit;
   std::uint32_t baudRate = 115200;  // the line's speed, and the pace without --fast
+  bool baudGiven = false;
+  std::string replayPath;  // a raw line file sent in place of frames
 };
 
 inline constexpr std::uint64_t maxFrameLimit = 1'000'000'000;

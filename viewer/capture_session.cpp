@@ -38,6 +38,10 @@ void toggleRecording() {
     std::fprintf(stderr, "Not recording: no port is connected\n");
 }
 
+void waitForCaptureRoom() {
+  if (pngOfEveryFrame) pngOfEveryFrame->waitForRoom();
+}
+
 bool captureFailed() {
   for (const auto* recorder : {recorderForEveryConnection.get(), keyRecorder.get()})
     if (recorder && recorder->failed()) return true;

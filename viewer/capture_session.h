@@ -13,6 +13,10 @@ void takeScreenshot();
 // The r key: starts a recording of the current connection, or ends the one running.
 void toggleRecording();
 
+// Until the PNG of every frame can take one more without dropping it: a file played as fast as
+// it can must not outrun the disk. At once without --png-dir.
+void waitForCaptureRoom();
+
 // Whether any capture file could not be written whole.
 bool captureFailed();
 

@@ -29,6 +29,9 @@ struct ViewerOptions {
   int zoom = 1;                  // window and picture size, times 320 x 240
   bool noReconnect = false;      // a device that goes is not waited for
   std::uint32_t baudRate = defaultBaudRate;
+  std::string saveRawPath;  // empty: the line's bytes are not saved
+  std::string playPath;     // a raw line file shown in place of a port
+  bool fast = false;        // --play as fast as the viewer can
 
   bool operator==(const ViewerOptions&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "viewer/capture_session.h"
 #include "viewer/key_commands.h"
 #include "viewer/port_commands.h"
+#include "viewer/raw_playback.h"
 #include "viewer/stop_signals.h"
 #include "viewer/window_zoom.h"
 
@@ -38,6 +39,12 @@ bool handlePendingEvents() {
         break;
       case ViewerCommand::Kind::ToggleRecording:
         toggleRecording();
+        break;
+      case ViewerCommand::Kind::PausePlayback:
+        togglePlaybackPause();
+        break;
+      case ViewerCommand::Kind::StepPlayback:
+        stepPlaybackFrame();
         break;
       case ViewerCommand::Kind::Exit:
       case ViewerCommand::Kind::CloseWindow:

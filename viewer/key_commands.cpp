@@ -12,6 +12,8 @@ ViewerCommand commandFor(const SDL_Event& event) {
   if (key == lineStatisticsKey) return {Kind::ShowLineStatistics};
   if (key == screenshotKey) return {Kind::Screenshot};
   if (key == recordKey) return {Kind::ToggleRecording};
+  if (key == pausePlaybackKey) return {Kind::PausePlayback};
+  if (key == stepPlaybackKey) return {Kind::StepPlayback};
   // Keypad digits have symbols of their own and fall through.
   if (key >= SDLK_1 && key <= SDLK_8) return {Kind::ConnectPort, key - SDLK_0};
   return {};

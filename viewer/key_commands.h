@@ -14,6 +14,10 @@ inline constexpr SDLKey zoomInUnshiftedKey = SDLK_EQUALS;  // the same, unshifte
 inline constexpr SDLKey zoomOutKey = SDLK_MINUS;           // one step smaller
 inline constexpr SDLKey lineStatisticsKey = SDLK_i;        // the running connection's statistics line
 
+// The keys of a file played with --play.
+inline constexpr SDLKey pausePlaybackKey = SDLK_SPACE;  // pauses or resumes
+inline constexpr SDLKey stepPlaybackKey = SDLK_PERIOD;  // while paused: on to the next frame's end
+
 struct ViewerCommand {
   enum class Kind {
     None,
@@ -26,6 +30,8 @@ struct ViewerCommand {
     ZoomIn,              // + or =
     ZoomOut,             // -
     ShowLineStatistics,  // i
+    PausePlayback,       // pausePlaybackKey
+    StepPlayback,        // stepPlaybackKey
   };
   Kind kind = Kind::None;
   int port = 0;  // 1 to 8 for ConnectPort

@@ -8,9 +8,11 @@
 #include "viewer/capture_session.h"
 #include "viewer/command_line.h"
 #include "viewer/headless_capture.h"
+#include "viewer/line_saving.h"
 #include "viewer/port_commands.h"
 #include "viewer/port_listing.h"
 #include "viewer/program_version.h"
+#include "viewer/raw_playback.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -41,7 +43,12 @@ int main(int argc, char* argv[]) {
                  options.recordPath.c_str());
     return badCommandLineStatus;
   }
-  if (options.noWindow) return runHeadlessCapture(options);
+  if (!options.playPath.empty() && !checkPlaybackFile(options.playPath)) return badCommandLineStatus;
+  if (const int status = startLineSaving(options); status != 0) return status;
+  if (options.noWindow) {
+    const int status = runHeadlessCapture(options);
+    return finishLineSaving() || status != 0 ? status : 1;
+  }
 
   setAutomaticReconnect(!options.noReconnect);
   setLineRate(options.baudRate);
@@ -50,7 +57,9 @@ int main(int argc, char* argv[]) {
   startCapture(options);
   // As if the key had been released.
   if (!options.port.empty()) connectPortNamed(options.port);
+  if (!options.playPath.empty()) startPlayback(options.playPath, options.fast, true);
   const int status = runEventLoop();
   finishCapture();
+  finishLineSaving();
   return status;
 }

@@ -15,7 +15,9 @@
 #include "stream/screen_stream.h"
 #include "viewer/command_line.h"
 #include "viewer/device_watch.h"
+#include "viewer/line_saving.h"
 #include "viewer/line_statistics.h"
+#include "viewer/raw_playback.h"
 #include "viewer/window_handoff.h"
 
 namespace {
@@ -49,8 +51,15 @@ void showConnected() {
   noteConnectionOpened();
   handOffCaption(WindowCaption::Connected);
 }
+// Every run the link reads, saved as it came before it is decoded.
+void takeLineBytes(const std::uint8_t* bytes, std::size_t count) {
+  saveLineBytes(bytes, count);
+  decodeBytes(bytes, count);
+}
+
 // The connection's recordings end with it.
 void showPortChoice() {
+  saveConnectionEnd();
   noteConnectionClosed();
   linkEnded.store(true);
   handOffCaption(WindowCaption::SelectPort);  // wakes the main thread
@@ -131,7 +140,7 @@ bool connectPortNamed(const std::string& name) {
 
   currentLink.reset(new (std::nothrow) SerialLink);
   if (!currentLink) return false;
-  currentLink->setBytesHandler(decodeBytes);
+  currentLink->setBytesHandler(takeLineBytes);
   currentLink->setOpenedHandler(showConnected);
   currentLink->setClosedHandler(showPortChoice);
 
@@ -146,6 +155,7 @@ bool connectPortNamed(const std::string& name) {
 }
 
 void disconnectPort() {
+  stopPlayback();
   stopDeviceWatch();
   if (!currentLink) return;
   currentLink->stop();
@@ -164,6 +174,8 @@ std::uint32_t lineRate() { return baudRate; }
 void setAutomaticReconnect(bool on) { automaticReconnect = on; }
 
 void attendToLink() {
+  // A file that has played to its end is done with as a link that ended by itself.
+  if (playbackFinished()) stopPlayback();
   if (linkEnded.exchange(false) && currentLink && connection.running) linkEndedByItself();
   if (deviceWatchRunning() && takeDeviceSign() && currentLink) tryTheDeviceAgain();
 }

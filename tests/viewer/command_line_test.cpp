@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"CaptureDirEmpty", {"--capture-dir="}, "--capture-dir needs a non-empty name"},
         BadCase{"SwitchWithValue", {"--force=yes"}, "--force takes no value"},
         BadCase{"HelpWithValue", {"--help=all"}, "--help takes no value"},
-        BadCase{"HeadlessWithoutPort", {"--no-window", "--frames=1"}, "--no-window needs --port"},
+        BadCase{"HeadlessWithoutPort", {"--no-window", "--frames=1"}, "--no-window needs --port or --play"},
         BadCase{"FramesInWindow", {"--port=1", "--frames=1"}, "--frames works only with --no-window"},
         BadCase{"BaudZero", {"--baud=0"}, "--baud takes a whole number from 1 to 12000000, not '0'"},
         BadCase{"BaudNegative", {"--baud", "-9600"}, "--baud takes a whole number from 1 to 12000000, not '-9600'"},
