@@ -15,9 +15,9 @@ std::unique_ptr<RawSaver> RawSaver::create(const std::string& path, bool replace
   std::unique_ptr<RawSaver> saver(new RawSaver(fd, Clock::now()));
   RawHeader header;
   header.baudRate = baudRate;
-  header.startMicros = std::chrono::duration_cast<std::chrono::microseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+  header.startMicros =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   encodeRawHeader(header, saver->pending);
   saver->writer = std::thread(&RawSaver::run, saver.get());
   return saver;

@@ -46,8 +46,8 @@ bool finishLineSaving() {
   saver->finish();
   const bool whole = saver->failure().empty();
   if (!whole)
-    std::fprintf(stderr, "%s: %s: %s; the file ends where the disk stopped taking it\n", programName,
-                 savedPath.c_str(), saver->failure().c_str());
+    std::fprintf(stderr, "%s: %s: %s; the file ends where the disk stopped taking it\n", programName, savedPath.c_str(),
+                 saver->failure().c_str());
   std::printf("Saved %llu bytes, %llu frames, %.1f s to %s\n", static_cast<unsigned long long>(saver->bytesSaved()),
               static_cast<unsigned long long>(saver->framesSaved()), saver->secondsSaved(), savedPath.c_str());
   std::fflush(stdout);

@@ -11,11 +11,11 @@ int createRawFile(const std::string& path, bool replace, std::string& error, boo
   refused = true;
   struct stat info;
   if (lstat(path.c_str(), &info) == 0) {
-    const char* kind = S_ISDIR(info.st_mode)                              ? "a folder"
-                       : S_ISFIFO(info.st_mode)                           ? "a FIFO"
-                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)   ? "a device"
-                       : S_ISSOCK(info.st_mode)                           ? "a socket"
-                                                                          : nullptr;
+    const char* kind = S_ISDIR(info.st_mode)                            ? "a folder"
+                       : S_ISFIFO(info.st_mode)                         ? "a FIFO"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                       : S_ISSOCK(info.st_mode)                         ? "a socket"
+                                                                        : nullptr;
     if (kind != nullptr) {
       error = path + " is " + kind + ", not a file";
       return -1;
