@@ -102,9 +102,9 @@ TEST(RawLine, SavedLiveThenPlayedAndReplayedGivesTheSamePngsByteForByte) {
   ScratchFolder folder;
   const std::string raw = folder / "line.raw";
   constexpr int frames = 19;  // sizes 5, motion 12, clamped, short
-  ChildProcess simulator(MORQA_SIM_PATH, {},
-                         {"--pty", "--fast", "--once", "--scene", "sizes", "--scene", "motion", "--scene", "clamped",
-                          "--scene", "short"});
+  ChildProcess simulator(
+      MORQA_SIM_PATH, {},
+      {"--pty", "--fast", "--once", "--scene", "sizes", "--scene", "motion", "--scene", "clamped", "--scene", "short"});
   const std::string device = simulatorDevice(simulator);
   ASSERT_NE(device, "") << simulator.standardError();
   ChildProcess live(MORQA_CAPTURE_PATH, noDisplay,
@@ -140,9 +140,9 @@ TEST(RawLine, SavedLiveThenPlayedAndReplayedGivesTheSamePngsByteForByte) {
   ChildProcess replaying(MORQA_SIM_PATH, {}, {"--pty", "--fast", "--replay", raw});
   const std::string again = simulatorDevice(replaying);
   ASSERT_NE(again, "") << replaying.standardError();
-  ChildProcess second(MORQA_CAPTURE_PATH, noDisplay,
-                      {"--no-window", "--port", again, "--png-dir", folder / "replayed", "--frames",
-                       std::to_string(frames)});
+  ChildProcess second(
+      MORQA_CAPTURE_PATH, noDisplay,
+      {"--no-window", "--port", again, "--png-dir", folder / "replayed", "--frames", std::to_string(frames)});
   ASSERT_EQ(statusOf(second), 0) << second.standardError();
   expectSamePngs(livePngs, pngPathsOf(second.standardOutput()));
 }
@@ -242,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"WrongMagic",
                 std::vector<std::uint8_t>{'M', 'O', 'R', 'Q', 'A', 'X', 'A', 'W'} + std::vector<std::uint8_t>(16),
                 "not a raw line file: it does not begin with MORQARAW at byte 5"},
-        BadFile{"HeaderShort", {'M', 'O', 'R', 'Q', 'A', 'R', 'A', 'W', 1, 0},
+        BadFile{"HeaderShort",
+                {'M', 'O', 'R', 'Q', 'A', 'R', 'A', 'W', 1, 0},
                 "not a raw line file: the header is cut short, 10 of 24 bytes at byte 10"},
         BadFile{"OtherVersion", header(2), "version 2 at byte 8: only version 1 is known"},
         BadFile{"Flags", header(1, 4), "flags 4 at byte 10: version 1 has none"},
@@ -333,8 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
                    std::filesystem::create_hard_link(e, p);
                  },
                  true, ""},
-        RuleCase{"Folder", [](const std::string& p, const std::string&) { std::filesystem::create_directory(p); },
-                 true, " is a folder, not a file"},
+        RuleCase{"Folder", [](const std::string& p, const std::string&) { std::filesystem::create_directory(p); }, true,
+                 " is a folder, not a file"},
         RuleCase{"Fifo", [](const std::string& p, const std::string&) { mkfifo(p.c_str(), 0644); }, true,
                  " is a FIFO, not a file"},
         RuleCase{"Device",

@@ -8,7 +8,7 @@
 #include <vector>
 
 struct RawFileRecord {
-  std::uint64_t micros = 0;  // since the previous record
+  std::uint64_t micros = 0;         // since the previous record
   std::vector<std::uint8_t> bytes;  // empty: a connection's end
 };
 
