@@ -57,6 +57,7 @@ std::size_t RawReader::take(std::uint8_t* into, std::size_t size) {
   while (got < size) {
     if (fd < 0) {
       const std::size_t here = std::min(size - got, memory.size());
+      if (here == 0) break;
       std::memcpy(into + got, memory.data(), here);
       memory = memory.subspan(here);
       got += here;
