@@ -29,6 +29,9 @@ run "$bench/morqa-bench-screen-latency" "$capture" "$bench/libmorqa_update_rect_
 run "$bench/morqa-bench-idle-cost" "$capture"
 run "$bench/morqa-bench-memory-use" "$capture"
 run "$bench/morqa-bench-reconnect-time" "$capture"
+# The raw line file's drift, overhead and playing speed: real programs on pseudo-terminals, Python
+# reading the files and the replayed line.
+run /usr/bin/python3 "$(dirname "$0")/raw_line_figures.py" "$capture" "$build/tools/morqa-sim"
 # The reference viewer runs with Debian's Python, which has the python3-* modules it needs.
 run "$bench/morqa-bench-reference-comparison" "$capture" "$(dirname "$0")/reference_viewer.py"
 
