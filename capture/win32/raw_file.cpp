@@ -1,7 +1,7 @@
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "capture/capture_file.h"
@@ -19,7 +19,8 @@ int createRawFile(const std::string& path, bool replace, std::string& error, boo
       error = path + " already exists (give --force to replace it)";
       return -1;
     }
-    if (_unlink(path.c_str()) != 0) {
+    // The name goes: the file is never written through it.
+    if (std::remove(path.c_str()) != 0) {
       refused = false;
       error = path + ": " + std::strerror(errno);
       return -1;

@@ -75,7 +75,8 @@ TEST(EncoderColours, Rgb888ValuesGiveTheNearestCodeAndEveryPaletteColourItsOwnCo
   // Each palette colour itself, and one step off it on each channel.
   for (int code = 0; code < 256; ++code) {
     const std::uint32_t word = FramePalette[code];
-    const int r = word >> 16 & 0xFF, g = word >> 8 & 0xFF, b = word & 0xFF;
+    const int r = static_cast<int>(word >> 16 & 0xFF), g = static_cast<int>(word >> 8 & 0xFF),
+              b = static_cast<int>(word & 0xFF);
     check(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b));
     check(static_cast<std::uint8_t>(std::max(r - 1, 0)), static_cast<std::uint8_t>(std::min(g + 1, 255)),
           static_cast<std::uint8_t>(b));

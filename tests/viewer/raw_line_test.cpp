@@ -37,7 +37,8 @@ std::string fileText(const std::string& path) {
 }
 
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::string> pngPathsOf(const std::string& output) {
@@ -292,7 +293,7 @@ TEST_P(SaveRawFileRules, AreTheCaptureFilesRules) {
   const std::string path = folder / "line.raw", elsewhere = folder / "elsewhere";
   GetParam().prepare(path, elsewhere);
   std::vector<std::string> args = {"--no-window", "--port", "/nonexistent/ttyACM9", "--save-raw", path};
-  if (GetParam().force) args.push_back("--force");
+  if (GetParam().force) args.emplace_back("--force");
   ChildProcess viewer(MORQA_CAPTURE_PATH, noDisplay, args);
   const int status = statusOf(viewer);
   if (!GetParam().problem.empty()) {

@@ -86,7 +86,8 @@ void writePacedFile(const std::string& path, const std::vector<std::uint8_t>& co
     bytes.insert(bytes.end(), frame.begin(), frame.end());
     delay = 3'000'000;
   }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST_F(RawWindowTest, APlayedFileShowsItsNamePausesStepsAFrameAndResumes) {
