@@ -42,7 +42,10 @@ int replay(const SimOptions& options) {
   }
   std::signal(SIGPIPE, SIG_IGN);
   StopSignals signals;
-  const std::unique_ptr<DeviceLine> line = openLine(options, options.baudGiven ? options.baudRate : fileRate);
+  // A file from another writer may hold no usable rate: the line then keeps the default one.
+  const bool fileRateUsable = fileRate >= 1 && fileRate <= maxBaudRate;
+  const std::uint32_t rate = options.baudGiven || !fileRateUsable ? options.baudRate : fileRate;
+  const std::unique_ptr<DeviceLine> line = openLine(options, rate);
   if (!line) return runFailed;
   const ReplayOutcome outcome = replayFile(*line, options.replayPath, options.paced, signals, std::cerr);
   if (!outcome.error.empty()) {

@@ -21,6 +21,7 @@
 #include "raw_file_model.h"
 #include "screen_model.h"
 #include "tests/support/eventually.h"
+#include "tests/support/line_speed.h"
 #include "tools/wire_frame.h"
 
 namespace {
@@ -374,13 +375,13 @@ std::vector<Arrival> readUntil(int fd, std::size_t total, std::chrono::milliseco
 }
 
 // Recorded from a device that paused 2 s between two frames, the file replays with the pause and
-// with every byte in its order.
+// with every byte in its order, on a line set to the rate it was recorded at.
 TEST(RawLine, APauseInTheFileIsAPauseOnReplay) {
   ScratchFolder folder;
   const std::string raw = folder / "paused.raw";
   PtyDevice device;
   ChildProcess saving(MORQA_CAPTURE_PATH, noDisplay,
-                      {"--no-window", "--port", device.path(), "--save-raw", raw, "--frames", "2"});
+                      {"--no-window", "--port", device.path(), "--save-raw", raw, "--frames", "2", "--baud", "250000"});
   ASSERT_TRUE(device.waitUntilOpened(20s));
   const auto first = wireFrame(64, 48, patternCodes(64 * 48, 1)), second = wireFrame(32, 24, patternCodes(32 * 24, 2));
   ASSERT_TRUE(device.send(first));
@@ -395,6 +396,10 @@ TEST(RawLine, APauseInTheFileIsAPauseOnReplay) {
   ChildProcess replay(MORQA_SIM_PATH, {}, {"--port", name, "--replay", raw});
   const std::vector<Arrival> arrivals = readUntil(controller, first.size() + second.size(), 20s);
   EXPECT_EQ(statusOf(replay), 0) << replay.standardError();
+  EXPECT_EQ(readRawFile(raw)->baudRate, 250000u);
+  const auto speed = lineSpeedOf(port);
+  ASSERT_TRUE(speed);
+  EXPECT_EQ(speed->output, 250000u);
   close(controller);
   close(port);
 
