@@ -34,6 +34,11 @@ void CaptureQueue::commit() {
   changed.notify_one();
 }
 
+void CaptureQueue::waitForRoom() {
+  std::unique_lock guard(lock);
+  changed.wait(guard, [this] { return count + 1 < capacity || !thread.joinable(); });
+}
+
 void CaptureQueue::finish() {
   {
     std::lock_guard guard(lock);
@@ -70,5 +75,6 @@ void CaptureQueue::run() {
     first = (first + 1) % capacity;
     --count;
     askIdle();
+    changed.notify_all();
   }
 }

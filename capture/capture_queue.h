@@ -45,6 +45,9 @@ class CaptureQueue {
   // an item that must never be dropped can keep room for itself).
   CaptureItem* reserve(std::size_t keepFree = 0);
   void commit();
+  // Waits until a slot is free: for a producer that can wait (a file played as fast as it can)
+  // rather than drop.
+  void waitForRoom();
 
   // Waits until every committed item is written, then ends the writer thread; a later commit
   // starts it again. Not while the producer may commit.

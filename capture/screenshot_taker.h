@@ -26,6 +26,8 @@ class ScreenshotTaker : public FrameSink {
 
   // Once no sink call can come any more: waits until everything queued is written.
   void finish();
+  // Until a picture can be queued without being dropped.
+  void waitForRoom() { queue.waitForRoom(); }
   // Whether a picture could not be written or had to be dropped.
   bool failed() const { return failure.load(std::memory_order_acquire); }
 

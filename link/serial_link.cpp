@@ -16,6 +16,12 @@ void installHandler(std::atomic<Handler>& slot, Handler handler) {
   slot.compare_exchange_strong(empty, handler);
 }
 
+// "115200 baud 8N1", as a user who set up the device would write it.
+std::string lineText(std::int32_t baudRate, std::int32_t parity, std::uint8_t byteSize) {
+  const char parityLetter = parity == 1 ? 'O' : parity == 2 ? 'E' : 'N';
+  return std::to_string(baudRate) + " baud " + std::to_string(byteSize) + parityLetter + "1";
+}
+
 }  // namespace
 
 SerialLink::SerialLink() : SerialLink(linkos::systemPlatform()) {}
@@ -92,7 +98,11 @@ LinkOpenResult SerialLink::open(const char* name, std::int32_t baudRate, std::in
   } else {
     step(platform.watchNoLineEvents(port), LinkOpenResult::MaskFailed);
     step(platform.setReadsToWaitForData(port), LinkOpenResult::TimeoutsFailed);
+    const bool portTookTheRest = result == LinkOpenResult::Ok;
     step(platform.configureLine(port, settings), LinkOpenResult::StateFailed);
+    // A port that took everything before is a serial port refusing the line, most often its speed.
+    if (portTookTheRest && result == LinkOpenResult::StateFailed)
+      failure.reason = "cannot set " + lineText(baudRate, parity, byteSize) + ": " + failure.reason;
   }
   if (result != LinkOpenResult::Ok) {
     closePort();

@@ -22,12 +22,15 @@ constexpr auto readerPoll = 50ms;
 constexpr auto readerSettle = 250ms;
 constexpr short hangUp = POLLHUP | POLLERR | POLLNVAL;
 
+// A start bit, 8 data bits and a stop bit.
+constexpr std::uint32_t bitsPerByte = 10;
+
 enum class Sent { Whole, ReaderLeft, Stopped, Failed };
 
 class FrameSender {
  public:
-  FrameSender(DeviceLine& line, StopSignals& signals, bool paced)
-      : deviceLine(line), stopSignals(signals), pacedToLine(paced) {}
+  FrameSender(DeviceLine& line, StopSignals& signals, bool paced, std::uint32_t baudRate)
+      : deviceLine(line), stopSignals(signals), pacedToLine(paced), pacer(std::max(baudRate / bitsPerByte, 1u)) {}
 
   void restartPacing() { pacer.restart(Clock::now()); }
   const std::string& error() const { return failure; }
@@ -79,7 +82,8 @@ class FrameSender {
   std::string failure;
 };
 
-// False when stopped first.
+}  // namespace
+
 bool awaitReader(DeviceLine& line, StopSignals& signals, std::ostream& log) {
   if (!line.readersComeAndGo()) return true;
   for (bool told = false;;) {
@@ -97,11 +101,9 @@ bool awaitReader(DeviceLine& line, StopSignals& signals, std::ostream& log) {
   return true;
 }
 
-}  // namespace
-
 StreamOutcome streamFrames(DeviceLine& line, const StreamPlan& plan, StopSignals& signals, std::ostream& log) {
   StreamOutcome outcome;
-  FrameSender sender(line, signals, plan.paced);
+  FrameSender sender(line, signals, plan.paced, plan.baudRate);
   std::size_t next = 0;
   bool connected = false;
 

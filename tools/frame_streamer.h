@@ -15,6 +15,7 @@ struct StreamPlan {
   bool loop = true;
   std::optional<std::uint64_t> frameLimit;
   bool paced = true;
+  std::uint32_t baudRate = 115200;  // the pace: 10 bits a byte on an 8N1 line
 };
 
 struct StreamOutcome {
@@ -26,4 +27,8 @@ struct StreamOutcome {
 // signal arrives, or the line fails. While a pseudo-terminal has no reader nothing is sent;
 // a frame cut off by a reader leaving is sent again whole to the next one. Comings and
 // goings are told on `log`.
+// Until a pseudo-terminal has a reader that stayed (a port always has one); false when stopped
+// first. Told on `log`.
+bool awaitReader(DeviceLine& line, StopSignals& signals, std::ostream& log);
+
 StreamOutcome streamFrames(DeviceLine& line, const StreamPlan& plan, StopSignals& signals, std::ostream& log);

@@ -24,7 +24,7 @@ std::string failure(const char* what) { return std::string(what) + ": " + std::s
 
 }  // namespace
 
-OwnPtyLine::Created OwnPtyLine::create() {
+OwnPtyLine::Created OwnPtyLine::create(std::uint32_t baud) {
   UniqueFd controller(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!controller.valid()) return {nullptr, failure("cannot create a pseudo-terminal")};
   if (::grantpt(controller.get()) != 0 || ::unlockpt(controller.get()) != 0)
@@ -39,7 +39,7 @@ OwnPtyLine::Created OwnPtyLine::create() {
   // closing the far end once also starts the hang-up report that shows no reader is there.
   UniqueFd farEnd = line->openFarEnd();
   if (!farEnd.valid()) return {nullptr, failure("cannot open the pseudo-terminal's far end")};
-  if (!applyDeviceLineSettings(farEnd.get())) return {nullptr, failure("cannot set the pseudo-terminal raw")};
+  if (!applyDeviceLineSettings(farEnd.get(), baud)) return {nullptr, failure("cannot set the pseudo-terminal raw")};
   return {std::move(line), {}};
 }
 

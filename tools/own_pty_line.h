@@ -1,6 +1,7 @@
 // A pseudo-terminal the simulator makes itself, so a viewer can open its far end as a port.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,8 @@ class OwnPtyLine final : public DeviceLine {
     std::unique_ptr<OwnPtyLine> line;
     std::string error;
   };
-  static Created create();
+  // The far end starts out at `baud`, so the line reads as the device's until a viewer sets it.
+  static Created create(std::uint32_t baud);
 
   // The far end's path, for the viewer to open.
   const std::string& path() const { return farEndPath; }

@@ -20,13 +20,14 @@ std::string openFailure(const std::string& path, int error) {
 
 }  // namespace
 
-SerialPortLine::Opened SerialPortLine::open(const std::string& path) {
+SerialPortLine::Opened SerialPortLine::open(const std::string& path, std::uint32_t baud) {
   // Non-blocking, so that neither a missing carrier at open nor a full buffer later can hang
   // the simulator past a stop signal.
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return {nullptr, openFailure(path, errno)};
   if (!::isatty(fd.get())) return {nullptr, path + ": not a serial port (not a terminal device)"};
-  if (!applyDeviceLineSettings(fd.get())) return {nullptr, path + ": cannot set 115200 8N1: " + std::strerror(errno)};
+  if (!applyDeviceLineSettings(fd.get(), baud))
+    return {nullptr, path + ": cannot set " + std::to_string(baud) + " baud 8N1: " + std::strerror(errno)};
   ::tcflush(fd.get(), TCIOFLUSH);
   return {std::unique_ptr<SerialPortLine>(new SerialPortLine(std::move(fd), path)), {}};
 }

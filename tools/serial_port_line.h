@@ -1,6 +1,7 @@
 // A serial port named on the command line, driven as the device drives its line.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,7 @@ class SerialPortLine final : public DeviceLine {
     std::unique_ptr<SerialPortLine> line;
     std::string error;  // one line, naming the path
   };
-  static Opened open(const std::string& path);
+  static Opened open(const std::string& path, std::uint32_t baud);
 
   int fd() const override { return port.get(); }
   std::string_view name() const override { return portPath; }

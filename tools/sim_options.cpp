@@ -22,7 +22,16 @@ std::optional<std::uint64_t> frameCount(std::string_view text) {
   return value;
 }
 
-bool takesValue(std::string_view name) { return name == "--port" || name == "--scene" || name == "--frames"; }
+std::optional<std::uint32_t> baudRate(std::string_view text) {
+  std::uint32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > maxBaudRate) return std::nullopt;
+  return value;
+}
+
+bool takesValue(std::string_view name) {
+  return name == "--port" || name == "--scene" || name == "--frames" || name == "--baud" || name == "--replay";
+}
 
 }  // namespace
 
@@ -82,6 +91,16 @@ ParseResult parseArguments(std::span<const std::string_view> args) {
       const auto scene = sceneNamed(value);
       if (!scene) return failure("unknown scene '" + std::string(value) + "' (scenes: " + sceneList() + ")");
       options.items.push_back({scene, {}});
+    } else if (name == "--baud") {
+      const auto rate = baudRate(value);
+      if (!rate)
+        return failure("--baud needs a whole number from 1 to " + std::to_string(maxBaudRate) + ", not '" +
+                       std::string(value) + "'");
+      options.baudRate = *rate;
+      options.baudGiven = true;
+    } else if (name == "--replay") {
+      if (value.empty()) return failure("--replay needs a raw line file");
+      options.replayPath = std::string(value);
     } else {
       options.frameLimit = frameCount(value);
       if (!options.frameLimit)
@@ -90,6 +109,8 @@ ParseResult parseArguments(std::span<const std::string_view> args) {
     }
   }
   if (sawPty && sawPort) return failure("--pty and --port cannot be used together");
+  if (!options.replayPath.empty() && (!options.items.empty() || options.frameLimit || options.once))
+    return failure("--replay sends the file alone: no scenes, pictures, --frames or --once beside it");
   return {options, {}};
 }
 
@@ -106,8 +127,11 @@ Where to send:
                  the viewer, e.g. MORQA_COM1=PATH morqa-capture, then press 1.
                  Frames flow only while something has PATH open; each time a
                  reader opens it, the current frame starts again from its header.
-  --port PATH    stream to the serial port PATH, set to 115200 baud, 8 data
-                 bits, no parity, 1 stop bit, raw, no flow control.
+  --port PATH    stream to the serial port PATH, set to the --baud rate, 8
+                 data bits, no parity, 1 stop bit, raw, no flow control.
+  --baud N       the line's speed, any rate the port takes up to 12000000
+                 (default 115200): the port's setting and the pace of the
+                 stream. Give the viewer the same --baud N.
 
 What to show, in the order given (default: every scene):
   --scene NAME   a built-in scene; may be given more than once.
@@ -125,10 +149,17 @@ What to show, in the order given (default: every scene):
                  scaled down to fit, keeping their shape; smaller ones are sent
                  at their own size.
 
+Replaying a device:
+  --replay FILE  send the bytes of the raw line file FILE (morqa-capture
+                 --save-raw FILE) once, at the pace they were recorded at;
+                 the line is set to the file's baud rate unless --baud is
+                 given. A record cut short at the file's end is left out.
+
 Timing:
-  --fast         send as fast as the line accepts. Without it bytes are paced
-                 as on a 115,200-baud 8N1 line: 11,520 bytes/s, so a full
-                 320x240 frame takes about 6.7 s.
+  --fast         send as fast as the line accepts (frames, or a --replay). Without it bytes are paced
+                 as on an 8N1 line at the --baud rate, 10 bits a byte: at
+                 115200 baud 11,520 bytes/s, so a full 320x240 frame takes
+                 about 6.7 s (0.83 s at 921600).
   --frames N     stop after N frames (default: go on until interrupted).
   --once         show the list once, then stop.
 

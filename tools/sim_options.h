@@ -25,9 +25,13 @@ struct SimOptions {
   bool paced = true;
   bool once = false;
   std::optional<std::uint64_t> frameLimit;
+  std::uint32_t baudRate = 115200;  // the line's speed, and the pace without --fast
+  bool baudGiven = false;
+  std::string replayPath;  // a raw line file sent in place of frames
 };
 
 inline constexpr std::uint64_t maxFrameLimit = 1'000'000'000;
+inline constexpr std::uint32_t maxBaudRate = 12'000'000;
 
 // Either options or a one-line reason the arguments are wrong. `args` leaves out the
 // program's name.

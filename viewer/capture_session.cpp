@@ -87,6 +87,10 @@ bool recordingRunning() {
          (recorderForEveryConnection && isAttached(*recorderForEveryConnection));
 }
 
+void waitForCaptureRoom() {
+  if (pngOfEveryFrame) pngOfEveryFrame->waitForRoom();
+}
+
 bool captureFailed() {
   for (const auto* recorder : {recorderForEveryConnection.get(), keyRecorder.get()})
     if (recorder && recorder->failed()) return true;

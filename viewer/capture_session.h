@@ -26,6 +26,10 @@ void toggleRecording();
 // Whether a recording (of r or --record) takes the frames now.
 bool recordingRunning();
 
+// Until the PNG of every frame can take one more without dropping it: a file played as fast as
+// it can must not outrun the disk. At once without --png-dir.
+void waitForCaptureRoom();
+
 // Whether any capture file could not be written whole.
 bool captureFailed();
 

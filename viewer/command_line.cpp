@@ -94,7 +94,7 @@ constexpr OptionEntry options[] = {
      storeName<&ViewerOptions::captureDir>},
     {"--record", "FILE.gif", "record every frame of each connection to the animated GIF FILE.gif",
      storeName<&ViewerOptions::recordPath>},
-    {"--force", "", "let --record replace a file or link (moved over the name, never written through)",
+    {"--force", "", "let --record and --save-raw replace a file or link (moved over the name, never written through)",
      storeFlag<&ViewerOptions::force>},
     {"--zoom", "N", "draw every device pixel as an N x N block, N from 1 to 6 (keys + and - change it)", storeZoom},
     {"--no-reconnect", "", "stay disconnected when the device goes away instead of waiting for it",
@@ -103,6 +103,13 @@ constexpr OptionEntry options[] = {
     {"--frames", "N", "with --no-window: exit after N whole frames",
      storeNumber<&ViewerOptions::frameLimit, 1, mostFrames>},
     {"--png-dir", "DIR", "with --no-window: write every frame as a PNG into DIR", storeName<&ViewerOptions::pngDir>},
+    {"--baud", "N", "open ports at N baud (8N1), any rate the port takes; default 115200",
+     storeNumber<&ViewerOptions::baudRate, 1, highestBaudRate>},
+    {"--save-raw", "FILE", "save every byte the line delivers, with its time, to the raw line file FILE",
+     storeName<&ViewerOptions::saveRawPath>},
+    {"--play", "FILE", "show the raw line file FILE in place of a port (space pauses, . steps a frame)",
+     storeName<&ViewerOptions::playPath>},
+    {"--fast", "", "with --play: as fast as the viewer can, not at the recorded pace", storeFlag<&ViewerOptions::fast>},
     {"--serve", "[ADDR:]PORT", "show the live picture on a web page at http://ADDR:PORT/ (ADDR: 127.0.0.1)",
      storeServe},
     {"--serve-token", "TOKEN", "with --serve: the access token to ask for (off loopback one is made)", storeServeToken},
@@ -124,7 +131,10 @@ std::string failure(const std::string& what) {
 
 // Options that only mean something together.
 std::string combinationProblem(const ViewerOptions& o) {
-  if (o.noWindow && o.port.empty()) return failure("--no-window needs --port");
+  if (!o.playPath.empty() && !o.port.empty()) return failure("--play takes the place of --port: give one of them");
+  if (!o.playPath.empty() && !o.saveRawPath.empty()) return failure("--save-raw saves a port's line, not --play");
+  if (o.playPath.empty() && o.fast) return failure("--fast works only with --play");
+  if (o.noWindow && o.port.empty() && o.playPath.empty()) return failure("--no-window needs --port or --play");
   if (!o.noWindow && o.frameLimit != 0) return failure("--frames works only with --no-window");
   if (!o.noWindow && !o.pngDir.empty()) return failure("--png-dir works only with --no-window");
   if (!o.serve && !o.serveToken.empty()) return failure("--serve-token works only with --serve");

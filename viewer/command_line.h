@@ -11,6 +11,9 @@
 #include <string_view>
 
 #include "serve/serve_address.h"
+// The line's speed unless --baud says otherwise, and the most it may say.
+inline constexpr std::uint32_t defaultBaudRate = 115200;
+inline constexpr std::uint32_t highestBaudRate = 12'000'000;
 
 struct ViewerOptions {
   bool showHelp = false;
@@ -31,6 +34,10 @@ struct ViewerOptions {
   bool zoomChosen = false;            // --zoom given: the screen's scale does not pick it
   bool capturesToPictures = false;    // without --capture-dir: the Pictures folder's subfolder
   bool noOsd = false;                 // no text drawn over the picture
+  std::uint32_t baudRate = defaultBaudRate;
+  std::string saveRawPath;  // empty: the line's bytes are not saved
+  std::string playPath;     // a raw line file shown in place of a port
+  bool fast = false;        // --play as fast as the viewer can
 
   bool operator==(const ViewerOptions&) const = default;
 };

@@ -4,6 +4,7 @@
 #include "viewer/key_commands.h"
 #include "viewer/osd/overlay.h"
 #include "viewer/port_commands.h"
+#include "viewer/raw_playback.h"
 #include "viewer/stop_signals.h"
 #include "viewer/window_zoom.h"
 
@@ -47,6 +48,12 @@ bool handlePendingEvents() {
         break;
       case ViewerCommand::Kind::ToggleHelp:
         toggleHelp();
+        break;
+      case ViewerCommand::Kind::PausePlayback:
+        togglePlaybackPause();
+        break;
+      case ViewerCommand::Kind::StepPlayback:
+        stepPlaybackFrame();
         break;
       case ViewerCommand::Kind::Exit:
       case ViewerCommand::Kind::CloseWindow:

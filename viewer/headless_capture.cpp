@@ -11,6 +11,7 @@
 #include "viewer/main_thread_wakeup.h"
 #include "viewer/port_commands.h"
 #include "viewer/program_version.h"
+#include "viewer/raw_playback.h"
 #include "viewer/stop_signals.h"
 
 namespace {
@@ -44,6 +45,16 @@ int waitForTheEnd(const ViewerOptions& options) {
   }
 }
 
+int waitForThePlaybacksEnd(const ViewerOptions& options) {
+  for (;;) {
+    if (options.frameLimit != 0 && framesFannedOut() >= options.frameLimit) return headlessDone;
+    if (captureFailed()) return headlessFailed;
+    if (playbackFinished()) return headlessDone;
+    if (const int signal = stopSignalReceived()) return signalledStatusBase + signal;
+    waitForMainThreadWork();
+  }
+}
+
 }  // namespace
 
 int runHeadlessCapture(const ViewerOptions& options) {
@@ -62,9 +73,16 @@ int runHeadlessCapture(const ViewerOptions& options) {
   clearFrameStore();
   setFrameEndHandler(fanOutFrame);
   setFrameLimit(options.frameLimit);
+  setLineRate(options.baudRate);
   startCapture(options);
   int status = headlessFailed;
-  if (connectPortNamed(options.port)) status = waitForTheEnd(options);
+  if (!options.playPath.empty()) {
+    // Every frame, as fast as it can: the same file always gives the same pictures.
+    startPlayback(options.playPath, true, false);
+    status = waitForThePlaybacksEnd(options);
+  } else if (connectPortNamed(options.port)) {
+    status = waitForTheEnd(options);
+  }
   disconnectPort();
   finishCapture();
   // A file that failed after the last check still fails the run.

@@ -14,6 +14,8 @@ ViewerCommand commandFor(const SDL_Event& event) {
   if (key == recordKey) return {Kind::ToggleRecording};
   if (key == onScreenTextKey) return {Kind::ToggleOnScreenText};
   if (key == helpKey || key == helpFunctionKey) return {Kind::ToggleHelp};
+  if (key == pausePlaybackKey) return {Kind::PausePlayback};
+  if (key == stepPlaybackKey) return {Kind::StepPlayback};
   // Keypad digits have symbols of their own and fall through.
   if (key >= SDLK_1 && key <= SDLK_8) return {Kind::ConnectPort, key - SDLK_0};
   return {};

@@ -18,6 +18,9 @@ inline constexpr SDLKey lineStatisticsKey = SDLK_i;        // the running connec
 inline constexpr SDLKey onScreenTextKey = SDLK_o;   // all on-screen text off, and on again
 inline constexpr SDLKey helpKey = SDLK_h;           // shows or hides the help panel
 inline constexpr SDLKey helpFunctionKey = SDLK_F1;  // the same
+// The keys of a file played with --play.
+inline constexpr SDLKey pausePlaybackKey = SDLK_SPACE;  // pauses or resumes
+inline constexpr SDLKey stepPlaybackKey = SDLK_PERIOD;  // while paused: on to the next frame's end
 
 struct ViewerCommand {
   enum class Kind {
@@ -33,6 +36,8 @@ struct ViewerCommand {
     ShowLineStatistics,  // i
     ToggleOnScreenText,  // onScreenTextKey
     ToggleHelp,          // helpKey or helpFunctionKey
+    PausePlayback,       // pausePlaybackKey
+    StepPlayback,        // stepPlaybackKey
   };
   Kind kind = Kind::None;
   int port = 0;  // 1 to 8 for ConnectPort

@@ -28,11 +28,12 @@ std::string rateText(double kilobytesPerSecond) {
 
 }  // namespace
 
-std::string lineStatisticsText(const std::string& portName, const LineTotals& totals, double seconds) {
+std::string lineStatisticsText(const std::string& portName, const LineTotals& totals, double seconds,
+                               std::uint32_t baudRate) {
   const double framesPerSecond = seconds > 0 ? totals.frames / seconds : 0;
   const double kilobytesPerSecond = seconds > 0 ? totals.bytes / bytesPerKilobyte / seconds : 0;
   return portName + ": " + std::to_string(totals.frames) + (totals.frames == 1 ? " frame, " : " frames, ") +
          std::to_string(totals.framesNotWhole) + " not whole, " + sizeText(totals.bytes) + " in " +
          formatted("%.1f s", seconds) + " (" + formatted("%.1f frames/s, ", framesPerSecond) +
-         rateText(kilobytesPerSecond) + ")";
+         rateText(kilobytesPerSecond) + " at " + std::to_string(baudRate) + " baud)";
 }

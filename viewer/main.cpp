@@ -12,11 +12,13 @@
 #include "viewer/command_line.h"
 #include "viewer/console_start.h"
 #include "viewer/headless_capture.h"
+#include "viewer/line_saving.h"
 #include "viewer/osd/overlay.h"
 #include "viewer/pictures_folder.h"
 #include "viewer/port_commands.h"
 #include "viewer/port_listing.h"
 #include "viewer/program_version.h"
+#include "viewer/raw_playback.h"
 #include "viewer/screen_scale.h"
 #include "viewer/serve_session.h"
 #include "viewer/viewer.h"
@@ -66,25 +68,33 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "%s: %s\n", programName, problem.c_str());
     return badCommandLineStatus;
   }
+  if (!options.playPath.empty() && !checkPlaybackFile(options.playPath)) return badCommandLineStatus;
   // Before any window, like a bad command line: a port already taken is the user's to change.
   if (options.serve && !startServing(options)) return badCommandLineStatus;
-  if (options.noWindow) {
-    const int status = runHeadlessCapture(options);
+  if (const int status = startLineSaving(options); status != 0) {
     stopServing();
     return status;
   }
+  if (options.noWindow) {
+    const int status = runHeadlessCapture(options);
+    stopServing();
+    return finishLineSaving() || status != 0 ? status : 1;
+  }
 
   setAutomaticReconnect(!options.noReconnect);
+  setLineRate(options.baudRate);
   setOnScreenTextShown(!options.noOsd);
   startViewer(options.zoomChosen ? options.zoom : zoomForScreenScale());
-  setStartHint(printPortChoices());
+  setStartHint(printPortChoices(options.baudRate));
   const bool makeCaptureFolder = chooseCaptureFolder(options, fromConsole);
   setCaptureFolder(options.captureDir);
   startCapture(options, makeCaptureFolder);
   // As if the key had been released.
   if (!options.port.empty()) connectPortNamed(options.port);
+  if (!options.playPath.empty()) startPlayback(options.playPath, options.fast, true);
   const int status = runEventLoop();
   finishCapture();
   stopServing();
+  finishLineSaving();
   return status;
 }

@@ -14,10 +14,13 @@
 #include "capture/user_message.h"
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"
+#include "viewer/command_line.h"
 #include "viewer/device_watch.h"
+#include "viewer/line_saving.h"
 #include "viewer/line_statistics.h"
 #include "viewer/link_status.h"
 #include "viewer/osd/message_log.h"
+#include "viewer/raw_playback.h"
 #include "viewer/reconnect_rule.h"
 #include "viewer/window_handoff.h"
 
@@ -26,11 +29,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int highestPort = 8;
-constexpr std::int32_t lineBaudRate = 115200;
 constexpr std::int32_t noParity = 0;
 constexpr std::uint8_t eightDataBits = 8;
 
 std::unique_ptr<SerialLink> currentLink;
+std::uint32_t baudRate = defaultBaudRate;
 bool automaticReconnect = true;
 
 // The connection the current link serves, or served until its device went.
@@ -57,8 +60,15 @@ void showConnected() {
   noteLinkState(LinkState::Connected);
   handOffCaption(WindowCaption::Connected);
 }
+// Every run the link reads, saved as it came before it is decoded.
+void takeLineBytes(const std::uint8_t* bytes, std::size_t count) {
+  saveLineBytes(bytes, count);
+  decodeBytes(bytes, count);
+}
+
 // The connection's recordings end with it.
 void showPortChoice() {
+  saveConnectionEnd();
   noteConnectionClosed();
   noteLinkState(LinkState::Disconnected);
   linkEnded.store(true);
@@ -81,14 +91,15 @@ void printLine(const std::string& line) {
 
 void printConnectionLine() {
   const double seconds = std::chrono::duration<double>(Clock::now() - connection.began).count();
-  printLine(lineStatisticsText(connection.portName, lineTotals(), seconds));
+  printLine(lineStatisticsText(connection.portName, lineTotals(), seconds, baudRate));
 }
 
 // `name` is a port key's name or, for a device that came back, the device itself. No worker may
 // run: the decoder starts afresh for the new connection.
 bool openLink(const char* name) {
   startConnection();
-  if (currentLink->open(name, lineBaudRate, noParity, eightDataBits) != LinkOpenResult::Ok) return false;
+  if (currentLink->open(name, static_cast<std::int32_t>(baudRate), noParity, eightDataBits) != LinkOpenResult::Ok)
+    return false;
   connection.began = Clock::now();
   connection.running = true;
   return true;
@@ -163,7 +174,7 @@ bool connectPortNamed(const std::string& name) {
 
   currentLink.reset(new (std::nothrow) SerialLink);
   if (!currentLink) return false;
-  currentLink->setBytesHandler(decodeBytes);
+  currentLink->setBytesHandler(takeLineBytes);
   currentLink->setOpenedHandler(showConnected);
   currentLink->setClosedHandler(showPortChoice);
 
@@ -180,6 +191,7 @@ bool connectPortNamed(const std::string& name) {
 }
 
 void disconnectPort() {
+  stopPlayback();
   stopDeviceWatch();
   noteLinkState(LinkState::Disconnected);
   if (!currentLink) return;
@@ -193,9 +205,14 @@ void disconnectPort() {
   currentLink.reset();
 }
 
+void setLineRate(std::uint32_t baud) { baudRate = baud; }
+std::uint32_t lineRate() { return baudRate; }
+
 void setAutomaticReconnect(bool on) { automaticReconnect = on; }
 
 void attendToLink() {
+  // A file that has played to its end is done with as a link that ended by itself.
+  if (playbackFinished()) stopPlayback();
   if (linkEnded.exchange(false) && currentLink && connection.running) linkEndedByItself();
   if (deviceWatchRunning() && takeDeviceSign() && currentLink) tryTheDeviceAgain();
 }

@@ -5,6 +5,7 @@
 // main thread, which then joins it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Opens COM<port> (1 to 8; above 8 counts as 8), first ending any link there is (and any wait for
@@ -18,6 +19,10 @@ bool connectPortNamed(const std::string& name);
 // Stops the link, waits for its worker to end and releases it, and ends any wait for a device;
 // nothing when there is neither. A connection that ran prints its statistics line.
 void disconnectPort();
+
+// The speed every port is opened at from now on (115,200 baud until set), and the one in use.
+void setLineRate(std::uint32_t baud);
+std::uint32_t lineRate();
 
 // On by default. Off, a link whose device has gone stays as it is until the next command.
 void setAutomaticReconnect(bool on);

@@ -13,7 +13,8 @@ constexpr int highestPortKey = 8;
 
 }  // namespace
 
-std::vector<PortChoice> printPortChoices() {
+std::vector<PortChoice> printPortChoices(std::uint32_t baudRate) {
+  std::printf("ports open at %lu baud 8N1\n", static_cast<unsigned long>(baudRate));
   std::vector<PortChoice> choices = listPortChoices();
   for (const PortChoice& choice : choices) {
     // Port names are COM<n>: n is the key that opens them, and a port above the keys' opens with

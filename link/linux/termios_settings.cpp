@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "link/linux/any_speed.h"
+
 namespace {
 
 struct Speed {
@@ -89,9 +91,13 @@ bool applyReadTimeouts(int fd) {
 }
 
 bool applyLineSettings(int fd, const linkos::LineSettings& s, ModemLineRequest modemLines) {
-  speed_t speed = 0;
+  // A rate with no B-constant goes through termios2 once the rest is set; B38400 stands in for it
+  // meanwhile.
+  speed_t speed = B38400;
+  const bool standardSpeed = speedCode(s.baudRate, speed);
   tcflag_t size = 0;
-  if (!speedCode(s.baudRate, speed) || !sizeBits(s.byteSize, size) || !expressible(s)) {
+  // Above the largest int32 is a negative rate given to open().
+  if (s.baudRate == 0 || s.baudRate > INT32_MAX || !sizeBits(s.byteSize, size) || !expressible(s)) {
     errno = EINVAL;
     return false;
   }
@@ -125,14 +131,19 @@ bool applyLineSettings(int fd, const linkos::LineSettings& s, ModemLineRequest m
   if (cfsetispeed(&t, speed) != 0 || cfsetospeed(&t, speed) != 0 || tcsetattr(fd, TCSANOW, &t) != 0) {
     return false;
   }
+  if (!standardSpeed && !setAnySpeed(fd, s.baudRate)) {
+    return false;
+  }
   // tcsetattr succeeds when any part was taken; a driver that dropped the speed or the data bits
   // has refused the settings.
   termios taken{};
   if (tcgetattr(fd, &taken) != 0) {
     return false;
   }
-  if (cfgetospeed(&taken) != speed || (taken.c_cflag & CSIZE) != size ||
-      (taken.c_cflag & PARENB) != (t.c_cflag & PARENB)) {
+  std::uint32_t takenBaud = 0;
+  const bool speedTaken =
+      standardSpeed ? cfgetospeed(&taken) == speed : readAnySpeed(fd, takenBaud) && takenBaud == s.baudRate;
+  if (!speedTaken || (taken.c_cflag & CSIZE) != size || (taken.c_cflag & PARENB) != (t.c_cflag & PARENB)) {
     errno = EINVAL;
     return false;
   }

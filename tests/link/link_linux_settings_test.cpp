@@ -10,6 +10,7 @@
 #include "link/linux/system_failure.h"
 #include "tests/link/device_side.h"
 #include "tests/link/link_recorder.h"
+#include "tests/support/line_speed.h"
 
 namespace {
 
@@ -55,6 +56,26 @@ TEST(LineSettingsTest, DeviceSeesRaw115200EightNoneOneWithoutFlowControl) {
   EXPECT_EQ(t.c_cc[VMIN], 1);
   EXPECT_EQ(t.c_cc[VTIME], 0);
 }
+
+class AnySpeedTest : public ::testing::TestWithParam<std::int32_t> {};
+
+// Standard rates go through termios, the others through termios2: the device reads back the rate
+// itself either way.
+TEST_P(AnySpeedTest, DeviceReadsBackTheRateAsked) {
+  DeviceSide device;
+  ASSERT_EQ(device.problem(), "");
+  spoilSettings(device);
+  SerialLink link;
+  ASSERT_EQ(link.open(device.portName().c_str(), GetParam(), 0, 8), LinkOpenResult::Ok) << link.lastFailure().reason;
+  const auto speed = lineSpeedOf(masterOf(device));
+  ASSERT_TRUE(speed);
+  EXPECT_EQ(speed->output, static_cast<std::uint32_t>(GetParam()));
+  EXPECT_EQ(speed->input, static_cast<std::uint32_t>(GetParam()));
+  EXPECT_EQ(settingsSeenBy(device).c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, AnySpeedTest, ::testing::Values(921600, 250000, 12345, 12000000),
+                         [](const auto& info) { return "Baud" + std::to_string(info.param); });
 
 struct FramingCase {
   const char* what;
@@ -113,6 +134,7 @@ struct RefusedCase {
   const char* what;
   std::int32_t baudRate;
   std::uint8_t byteSize;
+  const char* line;  // as the reason names it
 };
 
 class RefusedSettingsTest : public ::testing::TestWithParam<RefusedCase> {};
@@ -125,14 +147,16 @@ TEST_P(RefusedSettingsTest, GiveStateFailedAndCloseThePort) {
             LinkOpenResult::StateFailed);
   EXPECT_EQ(link.lastFailure().device, device.portName());
   EXPECT_EQ(link.lastFailure().systemError, EINVAL);
-  EXPECT_EQ(link.lastFailure().reason, "the port does not take these line settings (Invalid argument)");
+  EXPECT_EQ(link.lastFailure().reason, std::string("cannot set ") + GetParam().line +
+                                           ": the port does not take these line settings (Invalid argument)");
   SerialLink other;
   EXPECT_EQ(other.open(device.portName().c_str(), 115200, 0, 8), LinkOpenResult::Ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, RefusedSettingsTest,
-                         ::testing::Values(RefusedCase{"speed", 12345, 8}, RefusedCase{"negativeSpeed", -9600, 8},
-                                           RefusedCase{"dataBits", 115200, 9}),
+                         ::testing::Values(RefusedCase{"zeroSpeed", 0, 8, "0 baud 8N1"},
+                                           RefusedCase{"negativeSpeed", -9600, 8, "-9600 baud 8N1"},
+                                           RefusedCase{"dataBits", 115200, 9, "115200 baud 9N1"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST(NotASerialPortTest, DevNullFailsTheSettingsSteps) {

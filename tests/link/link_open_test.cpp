@@ -106,13 +106,15 @@ TEST_P(SettingsStepTest, LastFailingStepDecides) {
 const char* const maskRefused = "scripted: the event mask was refused";
 const char* const timeoutsRefused = "scripted: the time-outs were refused";
 const char* const stateRefused = "scripted: the line settings were refused";
+// A port that took the mask and the time-outs is a serial port refusing its line: the speed is said.
+const char* const lineRefused = "cannot set 115200 baud 8N1: scripted: the line settings were refused";
 
 INSTANTIATE_TEST_SUITE_P(EveryCombination, SettingsStepTest,
                          ::testing::Values(StepCase{false, false, false, LinkOpenResult::Ok, ""},
                                            StepCase{true, false, false, LinkOpenResult::MaskFailed, maskRefused},
                                            StepCase{false, true, false, LinkOpenResult::TimeoutsFailed,
                                                     timeoutsRefused},
-                                           StepCase{false, false, true, LinkOpenResult::StateFailed, stateRefused},
+                                           StepCase{false, false, true, LinkOpenResult::StateFailed, lineRefused},
                                            StepCase{true, true, false, LinkOpenResult::TimeoutsFailed, timeoutsRefused},
                                            StepCase{true, false, true, LinkOpenResult::StateFailed, stateRefused},
                                            StepCase{false, true, true, LinkOpenResult::StateFailed, stateRefused},

@@ -20,6 +20,7 @@ TEST(Arguments, NoneMeansEveryScenePacedOnItsOwnPtyForEver) {
   EXPECT_TRUE(parsed.options->paced);
   EXPECT_FALSE(parsed.options->once);
   EXPECT_FALSE(parsed.options->frameLimit);
+  EXPECT_EQ(parsed.options->baudRate, 115200u);
 }
 
 TEST(Arguments, ScenesAndImagesKeepTheirOrder) {
@@ -48,6 +49,15 @@ TEST(Arguments, OutputAndTimingOptions) {
   ASSERT_TRUE(pty.options) << pty.error;
   EXPECT_EQ(pty.options->output, OutputKind::OwnPty);
   EXPECT_EQ(pty.options->frameLimit, maxFrameLimit);
+
+  for (const auto& [text, rate] : {std::pair<std::string_view, std::uint32_t>{"--baud=921600", 921600},
+                                   {"--baud=250000", 250000},
+                                   {"--baud=1", 1},
+                                   {"--baud=12000000", 12000000}}) {
+    const ParseResult baud = parse({text});
+    ASSERT_TRUE(baud.options) << baud.error;
+    EXPECT_EQ(baud.options->baudRate, rate) << text;
+  }
 }
 
 TEST(Arguments, HelpWinsOverEverythingAfterIt) {
@@ -89,6 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"FramesJustTooMany", {"--frames", "1000000001"}, "not '1000000001'"},
                     BadCase{"FramesOverflow", {"--frames", "99999999999999999999999"}, "not '99999999999999999999999'"},
                     BadCase{"FramesEmpty", {"--frames="}, "not ''"},
+                    BadCase{"BaudZero", {"--baud=0"}, "--baud needs a whole number from 1 to 12000000, not '0'"},
+                    BadCase{"BaudNegative", {"--baud", "-9600"}, "not '-9600'"},
+                    BadCase{"BaudAboveTheMost", {"--baud", "12000001"}, "not '12000001'"},
+                    BadCase{"BaudOverflow", {"--baud=4294967297"}, "not '4294967297'"},
+                    BadCase{"BaudWithUnit", {"--baud=9600bps"}, "not '9600bps'"},
+                    BadCase{"BaudEmpty", {"--baud="}, "not ''"},
+                    BadCase{"BaudWithoutValue", {"--baud"}, "--baud needs a value"},
                     BadCase{"PortWithoutValue", {"--port"}, "--port needs a value"},
                     BadCase{"PortEmpty", {"--port="}, "--port needs a device path"},
                     BadCase{"PortTwice", {"--port", "/dev/pts/1", "--port", "/dev/pts/2"}, "--port given twice"},
@@ -98,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The real program: what a user sees.
 TEST(SimCommandLine, BadArgumentsExitTwoWithOneLineOnStandardError) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--frames", "none"}, {"--colour"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--frames", "none"}, {"--colour"}, {"--baud", "12000001"}}) {
     const SimRun run = runSim(args, 30s);
     EXPECT_EQ(run.status, 2) << args[0];
     EXPECT_EQ(run.out, "");

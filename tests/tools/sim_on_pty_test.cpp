@@ -16,6 +16,7 @@
 #include "chart_check.h"
 #include "sim_process.h"
 #include "test_files.h"
+#include "tests/support/line_speed.h"
 
 namespace {
 
@@ -191,5 +192,23 @@ TEST_F(SimOnAPort, SetsTheLineRawAt115200EightNOneAndDeliversEveryByte) {
   EXPECT_EQ(line.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP | INLCR), 0u);
   EXPECT_EQ(line.c_oflag & OPOST, 0u);
 }
+
+class SimOnAPortAtARate : public SimOnAPort, public testing::WithParamInterface<std::uint32_t> {};
+
+// 921600 has a B-constant, 250000 only termios2: the port reads back the rate itself either way.
+TEST_P(SimOnAPortAtARate, SetsThePortToTheRateGiven) {
+  const std::string baud = std::to_string(GetParam());
+  SimProcess sim({"--port", portPath, "--scene", "chart", "--once", "--fast", "--baud", baud});
+  expectChartOnWire(readBytes(controller, chartBytes));
+  const SimRun run = sim.finish(patience);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto speed = lineSpeedOf(port);
+  ASSERT_TRUE(speed);
+  EXPECT_EQ(speed->output, GetParam());
+  EXPECT_EQ(speed->input, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SimOnAPortAtARate, testing::Values(921600u, 250000u),
+                         [](const auto& info) { return "Baud" + std::to_string(info.param); });
 
 }  // namespace

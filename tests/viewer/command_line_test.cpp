@@ -16,7 +16,7 @@ void PrintTo(const ViewerOptions& o, std::ostream* out) {
        << ", frames " << o.frameLimit << ", png-dir '" << o.pngDir << "', zoom " << o.zoom << ", no-reconnect "
        << o.noReconnect << ", serve " << (o.serve ? o.serve->host + ":" + std::to_string(o.serve->port) : "none")
        << ", serve-token '" << o.serveToken << "', zoom chosen " << o.zoomChosen << ", to pictures "
-       << o.capturesToPictures << "}";
+       << o.capturesToPictures << ", baud " << o.baudRate << "}";
 }
 
 namespace {
@@ -82,6 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--no-window", "--port", "/dev/ttyACM0", "--frames", "1", "--png-dir", "shots/"},
                  with([](ViewerOptions& o) {
                    o.noWindow = true, o.port = "/dev/ttyACM0", o.frameLimit = 1, o.pngDir = "shots/";
+                 })},
+        GoodCase{"BaudStandard", {"--baud", "921600"}, with([](ViewerOptions& o) { o.baudRate = 921600; })},
+        GoodCase{"BaudAnyRate", {"--baud=250000"}, with([](ViewerOptions& o) { o.baudRate = 250000; })},
+        GoodCase{"BaudLowestAndHighest", {"--baud=1", "--baud", "12000000"}, with([](ViewerOptions& o) {
+                   o.baudRate = 12000000;
                  })},
         GoodCase{"HeadlessMostFramesRecorded",
                  {"--frames=1000000000", "--record", "x.gif", "--no-window", "--port=5"},
@@ -151,8 +156,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"CaptureDirEmpty", {"--capture-dir="}, "--capture-dir needs a non-empty name"},
         BadCase{"SwitchWithValue", {"--force=yes"}, "--force takes no value"},
         BadCase{"HelpWithValue", {"--help=all"}, "--help takes no value"},
-        BadCase{"HeadlessWithoutPort", {"--no-window", "--frames=1"}, "--no-window needs --port"},
+        BadCase{"HeadlessWithoutPort", {"--no-window", "--frames=1"}, "--no-window needs --port or --play"},
         BadCase{"FramesInWindow", {"--port=1", "--frames=1"}, "--frames works only with --no-window"},
+        BadCase{"BaudZero", {"--baud=0"}, "--baud takes a whole number from 1 to 12000000, not '0'"},
+        BadCase{"BaudNegative", {"--baud", "-9600"}, "--baud takes a whole number from 1 to 12000000, not '-9600'"},
+        BadCase{
+            "BaudAboveTheMost", {"--baud=12000001"}, "--baud takes a whole number from 1 to 12000000, not '12000001'"},
+        BadCase{"BaudHuge",
+                {"--baud=99999999999999999999"},
+                "--baud takes a whole number from 1 to 12000000, not '99999999999999999999'"},
+        BadCase{
+            "BaudWithUnit", {"--baud=115200bps"}, "--baud takes a whole number from 1 to 12000000, not '115200bps'"},
+        BadCase{"BaudFraction", {"--baud=1.5e6"}, "--baud takes a whole number from 1 to 12000000, not '1.5e6'"},
+        BadCase{"BaudEmpty", {"--baud="}, "--baud takes a whole number from 1 to 12000000, not ''"},
+        BadCase{"BaudMissing", {"--baud"}, "--baud needs a value (N)"},
         BadCase{"PngDirInWindow", {"--png-dir=shots"}, "--png-dir works only with --no-window"},
         BadCase{
             "ServePortTooBig", {"--serve=65536"}, "--serve takes [ADDR:]PORT with PORT from 0 to 65535, not '65536'"},

@@ -109,6 +109,31 @@ TEST_F(HeadlessCapture, FramesLimitWritesThatManyPngsEqualToTheFramesAndExits0) 
   EXPECT_EQ(namesIn(folder / "shots").size(), 3u);
 }
 
+class HeadlessBaudRate : public HeadlessCapture, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(HeadlessBaudRate, OpensThePortAtTheRateGivenAndSaysItInTheStatistics) {
+  const std::string baud = std::to_string(GetParam());
+  start({"--baud", baud, "--frames", "1", "--png-dir", folder.path()});
+  // The port is set up just after it is opened.
+  eventually([&] { return device.speed() && device.speed()->output == GetParam(); });
+  const std::optional<LineSpeed> speed = device.speed();
+  ASSERT_TRUE(speed);
+  EXPECT_EQ(speed->output, GetParam());
+  EXPECT_EQ(speed->input, GetParam());
+  send(knownSequence()[0]);
+  EXPECT_EQ(exitStatus(), 0) << program->standardError();
+  const std::vector<std::string> lines = linesOf(program->standardOutput());
+  const auto statistics = std::find_if(lines.begin(), lines.end(), isStatisticsLine);
+  ASSERT_NE(statistics, lines.end()) << program->standardOutput();
+  EXPECT_TRUE(statistics->ends_with(" kB/s at " + baud + " baud)")) << *statistics;
+  const std::vector<std::string> paths = captureLinesOf(program->standardOutput());
+  ASSERT_EQ(paths.size(), 1u) << program->standardOutput();
+  expectFramesAre(decoded(paths[0]), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, HeadlessBaudRate, ::testing::Values(921600u, 250000u),
+                         [](const auto& info) { return "Baud" + std::to_string(info.param); });
+
 TEST_F(HeadlessCapture, AnAbsentPortGivesOneLineAndStatus1) {
   ChildProcess absent(MORQA_CAPTURE_PATH, noDisplay, {"--no-window", "--port", "/nonexistent/ttyACM9", "--frames=1"});
   const auto status = absent.waitForExit(20s);

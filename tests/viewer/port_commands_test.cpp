@@ -79,6 +79,33 @@ TEST_F(PortCommandsTest, KeyOpensThePortAt115200EightNOneRawWithoutFlowControl) 
   quit();
 }
 
+class BaudRateTest : public PortCommandsTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+// A standard rate goes through termios, any other through termios2; the device reads the rate
+// itself back either way, the frames still arrive, and the listing and the statistics say it.
+TEST_P(BaudRateTest, KeyOpensThePortAtTheRateGivenAndSaysIt) {
+  const std::string baud = std::to_string(GetParam());
+  PtyDevice device;
+  startViewer({{1, device.path()}}, {"--baud", baud});
+  ASSERT_TRUE(waitForOutput("ports open at " + baud + " baud 8N1\nkey 1: "));
+  press("1");
+  expectCaption(connected);
+  const std::optional<LineSpeed> speed = device.speed();
+  ASSERT_TRUE(speed);
+  EXPECT_EQ(speed->output, GetParam());
+  EXPECT_EQ(speed->input, GetParam());
+  EXPECT_EQ(device.line()->c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), tcflag_t(CS8));
+
+  sendFrame(device, 320, 240, paletteSweep());
+  expectWindowShowsTheFrames();
+  press("i");
+  EXPECT_TRUE(waitForOutput(" kB/s at " + baud + " baud)\n")) << process->standardOutput();
+  quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, BaudRateTest, ::testing::Values(921600u, 250000u),
+                         [](const auto& info) { return "Baud" + std::to_string(info.param); });
+
 TEST_F(PortCommandsTest, DisconnectClosesThePortAndASecondDisconnectDoesNothing) {
   PtyDevice device;
   startViewer({{1, device.path()}});
@@ -248,7 +275,7 @@ TEST_F(PortCommandsTest, EscapeWhileStreamingEndsTheProgramAtOnce) {
 TEST_F(PortCommandsTest, ListsWhatEachKeyOpensAtStartUp) {
   PtyDevice device;
   startViewer({{1, device.path()}, {2, "/dev/morqa-test-elsewhere"}});
-  std::string expectedListing;
+  std::string expectedListing = "ports open at 115200 baud 8N1\n";
   for (int key = 1; key <= 8; ++key) {
     const std::string path = key == 1 ? device.path() : key == 2 ? "/dev/morqa-test-elsewhere" : noDevice(key);
     const std::string n = std::to_string(key);

@@ -76,7 +76,7 @@ class ReconnectTest : public PortCommandsTest {
     std::istringstream lines(process->standardOutput());
     std::vector<std::string> found;
     for (std::string line; std::getline(lines, line);)
-      if (line.rfind("key ", 0) != 0) found.push_back(line);
+      if (line.rfind("key ", 0) != 0 && line.rfind("ports open at ", 0) != 0) found.push_back(line);
     return found;
   }
 

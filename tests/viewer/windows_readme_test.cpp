@@ -57,6 +57,7 @@ std::vector<std::string> firstColumn(const std::vector<std::string>& lines) {
 std::string readmeName(SDLKey key) {
   if (key == SDLK_ESCAPE) return "Escape";
   if (key == SDLK_F1) return "F1";
+  if (key == SDLK_SPACE) return "Space";
   if (key > ' ' && key < 127) return std::string(1, static_cast<char>(key));
   return "key " + std::to_string(key);
 }

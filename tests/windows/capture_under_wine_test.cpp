@@ -98,10 +98,11 @@ class WineCaptureTest : public WineViewerTest {
     return nextLine([&] { return process->standardOutput(); }, seen);
   }
 
-  // Lines of standard output before the capture's: the port listing, once it names the last key.
+  // Lines of standard output before the capture's: the port listing (the line's rate, then one
+  // line per key), once it names the last key.
   std::size_t listingLines() {
     std::size_t seen = 0;
-    for (int key = 1; key <= 8; ++key) nextOutputLine(seen);
+    for (int line = 0; line <= 8; ++line) nextOutputLine(seen);
     return seen;
   }
 

@@ -87,7 +87,7 @@ TEST_F(WineViewerTest, OpensABlackWindowAndListsTheSystemsPorts) {
   // What the keys open, as the system lists its serial ports: COM1..COM8 under this prefix.
   const std::map<std::string, std::string> system = serialCommAsRegSees();
   ASSERT_EQ(system.size(), 8u) << "the prefix should list COM1..COM8";
-  std::string listing;
+  std::string listing = "ports open at 115200 baud 8N1\r\n";
   for (int key = 1; key <= 8; ++key) {
     const std::string port = "COM" + std::to_string(key);
     listing += "key " + std::to_string(key) + ": " + port + " = " + system.at(port) + "\r\n";

@@ -31,8 +31,9 @@ constexpr std::uint32_t barEmptyColour = 0x5A5A5A;
 constexpr std::uint32_t barFullColour = 0x3CC83C;
 constexpr std::uint32_t recordingDotColour = 0xE81E1E;
 constexpr auto helpShowTime = std::chrono::seconds(10);
-// What a code costs on the line: 115,200 baud, ten bits a byte with its start and stop bits.
-constexpr double lineBytesPerSecond = 115200.0 / 10;
+// What the line carries a second at the rate ports are opened at: ten bits a byte with its start
+// and stop bits.
+double lineBytesPerSecond() { return lineRate() / 10.0; }
 constexpr int barHeight = 8;
 constexpr int recordingDotSize = 9;
 // The message band keeps the newest rows when the messages need more.
@@ -80,7 +81,7 @@ OsdBox progressBox() {
   std::uint64_t codes = 0;
   if (headerIn) {
     codes = std::min<std::uint64_t>(lineCounts.frameCodes.load(std::memory_order_relaxed), total);
-    const auto secondsLeft = static_cast<long long>((double(total - codes) + 1) / lineBytesPerSecond + 0.999);
+    const auto secondsLeft = static_cast<long long>((double(total - codes) + 1) / lineBytesPerSecond() + 0.999);
     char line[96];
     std::snprintf(line, sizeof line, "%u x %u frame, %llu of %llu codes", width, height,
                   static_cast<unsigned long long>(codes), static_cast<unsigned long long>(total));

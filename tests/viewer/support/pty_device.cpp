@@ -27,6 +27,11 @@ bool PtyDevice::waitUntilHungUp(std::chrono::milliseconds limit) { return termin
 
 std::optional<termios> PtyDevice::line() const { return terminal.line(); }
 
+std::optional<LineSpeed> PtyDevice::speed() const {
+  if (terminal.masterFd() < 0) return std::nullopt;
+  return lineSpeedOf(terminal.masterFd());
+}
+
 bool PtyDevice::setLine(const termios& settings) { return terminal.setLine(settings); }
 
 void PtyDevice::unplug() {

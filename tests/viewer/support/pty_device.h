@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/line_speed.h"
 #include "tools/support/pseudo_terminal.h"
 #include "tools/support/temp_folder.h"
 
@@ -41,6 +42,8 @@ class PtyDevice {
   // once it has the port open. Nothing once the device is unplugged or the settings cannot be read.
   std::optional<termios> line() const;
   bool setLine(const termios& settings);
+  // The line's speed in baud as termios2 reads it, which also gives rates without a B-constant.
+  std::optional<LineSpeed> speed() const;
 
  private:
   PseudoTerminal terminal;

@@ -1,0 +1,122 @@
+// --save-raw and --play with the window: a disconnect and a reconnect in one file, and a file
+// played with its keys, in real windows on the test X server.
+#include <filesystem>
+#include <fstream>
+
+#include "picture_files.h"
+#include "port_test_fixture.h"
+#include "raw_file_model.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=nonexistent"};
+
+std::vector<std::string> pngPathsOf(const std::string& output) {
+  std::vector<std::string> paths;
+  for (const std::string& line : linesOf(output))
+    if (line.ends_with(".png")) paths.push_back(line);
+  return paths;
+}
+
+class RawWindowTest : public PortCommandsTest {
+ protected:
+  TempDir folder;
+};
+
+TEST_F(RawWindowTest, AReconnectWhileSavingIsAnEndRecordAndTheSecondConnectionPlaysAsShownLive) {
+  const std::string raw = folder / "two.raw";
+  PtyDevice device;
+  startViewer({{1, device.path()}}, {"--save-raw", raw});
+  press("1");
+  expectCaption(connectedCaption);
+  sendFrame(device, 320, 240, paletteSweep());
+  expectWindowShowsTheFrames();
+  // Half a frame, then the port is left: the next connection starts afresh.
+  const auto cut = wireFrame(200, 100, filled(200, 100, 0x6C));
+  ASSERT_TRUE(device.send({cut.begin(), cut.begin() + cut.size() / 2}));
+  std::this_thread::sleep_for(200ms);
+  press("d");
+  expectCaption(selectPortCaption);
+  ASSERT_TRUE(device.waitUntilHungUp(5s));
+  press("1");
+  expectCaption(connectedCaption);
+  sendFrame(device, 100, 50, filled(100, 50, 0xBC));
+  expectWindowShowsTheFrames();
+  const std::vector<std::uint32_t> shownLive = expected.pixels;
+  quit();
+
+  const auto file = readRawFile(raw);
+  ASSERT_TRUE(file);
+  ASSERT_GE(file->records.size(), 3u);
+  const auto connections = framesOfEachConnection(*file);
+  // Two connections, each closed by an empty record: the second holds only its own frame.
+  ASSERT_EQ(connections.size(), 3u);
+  EXPECT_TRUE(file->records.back().bytes.empty());
+  EXPECT_TRUE(connections[2].empty());
+  ASSERT_EQ(connections[0].size(), 1u);
+  ASSERT_EQ(connections[1].size(), 1u);
+  EXPECT_EQ(connections[1][0].width, 100u);
+  EXPECT_EQ(connections[1][0].codes, filled(100, 50, 0xBC));
+
+  ChildProcess played(MORQA_CAPTURE_PATH, noDisplay, {"--no-window", "--play", raw, "--png-dir", folder / "png"});
+  ASSERT_EQ(played.waitForExit(30s), 0) << played.standardError();
+  const auto pngs = pngPathsOf(played.standardOutput());
+  ASSERT_EQ(pngs.size(), 2u) << played.standardOutput();
+  std::string error;
+  const auto last = decodePictures(pngs[1], error);
+  ASSERT_TRUE(last) << error;
+  EXPECT_TRUE(last->front().pixels == shownLive) << "the second connection's frame plays otherwise than it showed";
+}
+
+// A raw file written as docs/raw-format.md describes it: 160x120 frames at 0.1 s, 3.1 s and 6.1 s.
+void writePacedFile(const std::string& path, const std::vector<std::uint8_t>& codes) {
+  std::vector<std::uint8_t> bytes = {'M', 'O', 'R', 'Q', 'A', 'R', 'A', 'W', 1, 0, 0, 0, 0x00, 0x10, 0x0E, 0x00};
+  bytes.insert(bytes.end(), 8, 0x00);
+  auto varint = [&](std::uint64_t value) {
+    for (; value >= 0x80; value >>= 7) bytes.push_back(static_cast<std::uint8_t>(value | 0x80));
+    bytes.push_back(static_cast<std::uint8_t>(value));
+  };
+  std::uint64_t delay = 100'000;
+  for (const std::uint8_t code : codes) {
+    const auto frame = wireFrame(160, 120, filled(160, 120, code));
+    varint(delay);
+    varint(frame.size());
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+    delay = 3'000'000;
+  }
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(RawWindowTest, APlayedFileShowsItsNamePausesStepsAFrameAndResumes) {
+  const std::string raw = folder / "paced.raw";
+  const std::vector<std::uint8_t> codes = {0x1C, 0x6C, 0xBC};
+  writePacedFile(raw, codes);
+  start(MORQA_CAPTURE_PATH, portEnvironment({}), {"--play", raw});
+  expectCaption("Morqa Screen Capture - paced.raw");
+
+  auto expectFrame = [&](std::size_t i) {
+    expected.draw(160, 120, filled(160, 120, codes[i]));
+    expectWindowShowsTheFrames();
+  };
+  expectFrame(0);
+  press("space");
+  // Past the second frame's time: paused, the window still shows the first.
+  std::this_thread::sleep_for(3500ms);
+  EXPECT_EQ(differences(screenshotOf(window), expected.pixels), "") << "the pause did not hold";
+  press("period");
+  expectFrame(1);
+  std::this_thread::sleep_for(3500ms);
+  EXPECT_EQ(differences(screenshotOf(window), expected.pixels), "") << "a step went on past its frame";
+  press("space");
+  expectFrame(2);
+  // The file's end is the end of its connection.
+  expectCaption(selectPortCaption);
+  quit();
+  EXPECT_NE(process->standardOutput().find("Played 57615 bytes in 3 records, "), std::string::npos)
+      << process->standardOutput();
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// --play: a raw line file (capture/raw_format.h) shown in place of a port. A thread of its own
+// plays the link's part: it hands each record's bytes to the decoder at the record's offset from
+// the start (or at once, fast), and opens and closes connections where the file did, so the
+// decoder, the window, the keys and the captures see what they saw live. Main thread for all but
+// the feeding.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Before any window: reads the whole file once. False, with one line on standard error saying
+// what is wrong and at which byte, when it is no good raw line file; a record cut short at its
+// very end is no fault.
+bool checkPlaybackFile(const std::string& path);
+
+// Starts playing (after checkPlaybackFile). `captions`: hand the window its captions, the file's
+// name in place of the port.
+void startPlayback(const std::string& path, bool fast, bool captions);
+
+// Ends the playing thread and prints the end line; nothing when none plays.
+void stopPlayback();
+
+// The space key and the . key; nothing when no file plays. A step, while paused, goes on to the
+// end of the next frame.
+void togglePlaybackPause();
+void stepPlaybackFrame();
+
+// Whether the file has played to its end (the thread may still be finishing).
+bool playbackFinished();
