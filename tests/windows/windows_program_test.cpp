@@ -449,17 +449,19 @@ TEST_F(DeviceManagerPorts, PortMapNamesThemAsDeviceManagerDoesAndGivesTheOptionF
   start();
   ASSERT_FALSE(HasFatalFailure());
   const auto until = std::chrono::steady_clock::now() + 20s;
-  while (windowsLines(process->standardOutput()).size() < 9 && std::chrono::steady_clock::now() < until)
+  // The line speed first, then a line a port.
+  while (windowsLines(process->standardOutput()).size() < 10 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(50ms);
   const auto lines = windowsLines(process->standardOutput());
-  ASSERT_EQ(lines.size(), 9u) << process->standardOutput();
+  ASSERT_EQ(lines.size(), 10u) << process->standardOutput();
+  EXPECT_EQ(lines[0], "ports open at 115200 baud 8N1");
   for (int key = 1; key <= 8; ++key) {
     const std::string port = "COM" + std::to_string(key);
     // The prefix's other ports have no device entry: their kernel device names them.
     const std::string named = key == 3 ? "USB Serial Port" : "\\Device\\Serial" + std::to_string(key - 1);
-    EXPECT_EQ(lines[key - 1], "key " + std::to_string(key) + ": " + port + " = " + named);
+    EXPECT_EQ(lines[key], "key " + std::to_string(key) + ": " + port + " = " + named);
   }
-  EXPECT_EQ(lines[8], "--port COM12: COM12 = USB Serial Device");
+  EXPECT_EQ(lines[9], "--port COM12: COM12 = USB Serial Device");
 }
 
 }  // namespace
