@@ -183,7 +183,7 @@ void hideHelp() { helpShown = false; }
 bool helpShowing() { return helpShown; }
 
 void setStartHint(const std::vector<PortChoice>& choices) {
-  hintLines = {"Press 1-8 to connect"};
+  hintLines = {"Press 1-8 to connect", "Ports open at " + std::to_string(lineRate()) + " baud 8N1"};
   for (const PortChoice& choice : choices) {
     // Port names are COM<n>: n is the key that opens them, and a port above the keys' (Windows
     // lists them) opens with --port COM<n>.
