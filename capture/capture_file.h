@@ -29,6 +29,11 @@ bool fileExists(const std::string& path);
 // Makes `folder` (its parent must exist) unless it is there already.
 bool makeFolder(const std::string& folder, std::string& error);
 
+// Flushes to the disk what has been written to the files in `folder`, so that a batch of pending
+// files can be published without a flush each. Where the system has no such call (Windows),
+// nothing: there every file is flushed as it is published.
+bool syncFolderFiles(const std::string& folder, std::string& error);
+
 // A file being written in `folder` under a temporary name, then published under a free name.
 class PendingFile {
  public:
@@ -42,6 +47,9 @@ class PendingFile {
   // Flushes it to the disk and gives it the first free name of stem + extension, stem-2 +
   // extension ...; the temporary name goes.
   bool publish(const std::string& stem, const std::string& extension, std::string& chosen, std::string& error);
+  // Gives it exactly the name `path`, never over a file that is there (`taken` is then set and
+  // the file stays pending, to be published under another name). After syncFolderFiles.
+  bool publishSyncedAs(const std::string& path, bool& taken, std::string& error);
 
  private:
   int fd = -1;

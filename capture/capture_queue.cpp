@@ -2,6 +2,18 @@
 
 #include <cstring>
 
+#include "capture/file_call_time.h"
+
+namespace {
+
+std::atomic<bool> producersWait{false};
+
+}  // namespace
+
+void setProducersWaitForWriters(bool wait) { producersWait.store(wait, std::memory_order_release); }
+
+bool producersWaitForWriters() { return producersWait.load(std::memory_order_acquire); }
+
 void fillWithWholePicture(CaptureItem& item, CaptureItem::Kind kind, const CodePicture& picture,
                           CaptureClock::time_point when) {
   item.kind = kind;
@@ -18,8 +30,10 @@ CaptureQueue::CaptureQueue(std::size_t capacity, Writer writer, void* context)
 CaptureQueue::~CaptureQueue() { finish(); }
 
 CaptureItem* CaptureQueue::reserve(std::size_t keepFree) {
-  std::lock_guard guard(lock);
+  std::unique_lock guard(lock);
   if (slots.empty()) slots.resize(capacity);
+  // The writer runs whenever the queue holds anything, so a wait here always ends.
+  if (producersWaitForWriters()) freed.wait(guard, [&] { return count + keepFree < capacity; });
   if (count + keepFree >= capacity) return nullptr;
   // The writer only reads committed slots, so this one is the producer's until commit().
   return &slots[(first + count) % capacity];
@@ -53,9 +67,25 @@ void CaptureQueue::run() {
     const CaptureItem& item = slots[first];
     guard.unlock();
     // The disk is written with the lock released: the producer keeps filling other slots.
+    const auto began = std::chrono::steady_clock::now();
+    const auto fileTimeBefore = fileCallTimeOfThisThread();
     writer(context, item);
+    const auto busy = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began);
+    busyNanoseconds.fetch_add(busy.count(), std::memory_order_relaxed);
+    fileCallNanoseconds.fetch_add((fileCallTimeOfThisThread() - fileTimeBefore).count(), std::memory_order_relaxed);
     guard.lock();
     first = (first + 1) % capacity;
     --count;
+    freed.notify_one();
   }
+}
+
+std::string CaptureQueue::whatFallsBehind() const {
+  const double busy = static_cast<double>(busyNanoseconds.load(std::memory_order_relaxed));
+  const double writing = static_cast<double>(fileCallNanoseconds.load(std::memory_order_relaxed));
+  if (busy <= 0) return "the writer";
+  const bool disk = writing * 2 >= busy;
+  const int percent = static_cast<int>(100 * (disk ? writing : busy - writing) / busy + 0.5);
+  return std::string(disk ? "writing to the disk" : "encoding") + " (" + std::to_string(percent) +
+         "% of the writer's time)";
 }

@@ -1,15 +1,19 @@
 // Work on its way from the thread that decodes frames (or the main thread) to a thread that
-// writes files. The producer never waits on the writer: reserve() gives a free slot at once or
-// none when the queue is full, and the caller counts what it had to drop. The slots are allocated
-// once, with the first one reserved; the writer thread starts with the first item and is ended by
-// finish(), which first lets it write everything queued. One producer at a time (the fan-out's
-// lock orders them).
+// writes files. With a window the producer never waits on the writer: reserve() gives a free slot
+// at once or none when the queue is full, and the caller counts what it had to drop. Without one
+// (setProducersWaitForWriters) reserve() waits for a slot instead, so that the link stops taking
+// bytes until the writer catches up and nothing is dropped. The slots are allocated once, with
+// the first one reserved; the writer thread starts with the first item and is ended by finish(),
+// which first lets it write everything queued. One producer at a time (the fan-out's lock orders
+// them). The writer's time is measured, so that falling behind can be blamed on what it is.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,6 +34,10 @@ struct CaptureItem {
 void fillWithWholePicture(CaptureItem& item, CaptureItem::Kind kind, const CodePicture& picture,
                           CaptureClock::time_point when);
 
+// Program-wide, set once before any capture starts: on for a capture with no window to keep live.
+void setProducersWaitForWriters(bool wait);
+bool producersWaitForWriters();
+
 class CaptureQueue {
  public:
   using Writer = void (*)(void* context, const CaptureItem& item);
@@ -43,6 +51,10 @@ class CaptureQueue {
   CaptureItem* reserve(std::size_t keepFree = 0);
   void commit();
 
+  // What holds the writer up, measured over what it has written so far: "encoding (80% of the
+  // writer's time)" or "writing to the disk (75% of the writer's time)".
+  std::string whatFallsBehind() const;
+
   // Waits until every committed item is written, then ends the writer thread; a later commit
   // starts it again. Not while the producer may commit.
   void finish();
@@ -55,9 +67,12 @@ class CaptureQueue {
   void* const context;
   std::mutex lock;
   std::condition_variable changed;
+  std::condition_variable freed;
   std::vector<CaptureItem> slots;
   std::size_t first = 0;  // oldest committed item
   std::size_t count = 0;  // committed items not written yet
   bool finishing = false;
   std::thread thread;
+  std::atomic<std::int64_t> busyNanoseconds{0};
+  std::atomic<std::int64_t> fileCallNanoseconds{0};
 };

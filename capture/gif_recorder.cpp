@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "capture/capture_file.h"
+#include "capture/counted_words.h"
 #include "capture/local_time.h"
 
 namespace {
@@ -53,7 +54,8 @@ void GifRecorder::push(const CapturedFrame& frame) {
   CaptureItem* item = queue.reserve(slotForTheEnd);
   if (!item) {
     if (dropped++ == 0)
-      std::fprintf(stderr, "Recording: the disk does not keep up, frames are dropped (counted when it ends)\n");
+      std::fprintf(stderr, "Recording: %s does not keep up, frames are dropped (counted when it ends)\n",
+                   queue.whatFallsBehind().c_str());
     wholePictureNext = true;
     return;
   }
@@ -127,8 +129,9 @@ bool GifRecorder::createFile(const CaptureItem& item) {
 }
 
 void GifRecorder::abandon(const std::string& reason) {
-  std::fprintf(stderr, "Recording to %s stopped: %s; the %llu frames before are kept\n", filePath.c_str(),
-               reason.c_str(), static_cast<unsigned long long>(file->images()));
+  const std::uint64_t kept = file->images();
+  std::fprintf(stderr, "Recording to %s stopped: %s; the %s before %s kept\n", filePath.c_str(), reason.c_str(),
+               counted(kept, "frame").c_str(), kept == 1 ? "is" : "are");
   std::string ignored;
   file->end(ignored);
   file.reset();
@@ -177,9 +180,9 @@ void GifRecorder::stop(const CaptureItem& item) {
   if (!file->end(error)) return abandon(error);
   file.reset();
   if (lost == 0)
-    std::printf("Recorded %llu frames to %s\n", static_cast<unsigned long long>(images), filePath.c_str());
+    std::printf("Recorded %s to %s\n", counted(images, "frame").c_str(), filePath.c_str());
   else
-    std::printf("Recorded %llu frames to %s (%llu dropped: the disk did not keep up)\n",
-                static_cast<unsigned long long>(images), filePath.c_str(), static_cast<unsigned long long>(lost));
+    std::printf("Recorded %s to %s (%llu dropped: %s did not keep up)\n", counted(images, "frame").c_str(),
+                filePath.c_str(), static_cast<unsigned long long>(lost), queue.whatFallsBehind().c_str());
   std::fflush(stdout);
 }

@@ -5,26 +5,28 @@
 
 #include "capture/frame_fan_out.h"
 #include "capture/gif_recorder.h"
+#include "capture/png_series.h"
 #include "capture/screenshot_taker.h"
 
 namespace {
 
 std::unique_ptr<GifRecorder> recorderForEveryConnection;
-std::unique_ptr<ScreenshotTaker> pngOfEveryFrame;
+std::unique_ptr<PngSeries> pngOfEveryFrame;
 std::unique_ptr<ScreenshotTaker> screenshotTaker;
 std::unique_ptr<GifRecorder> keyRecorder;
 
 }  // namespace
 
 void startCapture(const ViewerOptions& options) {
-  screenshotTaker = std::make_unique<ScreenshotTaker>(options.captureDir, ScreenshotTaker::Shots::OfOpening);
+  screenshotTaker = std::make_unique<ScreenshotTaker>(options.captureDir);
   keyRecorder = std::make_unique<GifRecorder>("", false, options.captureDir);
   if (!options.recordPath.empty()) {
     recorderForEveryConnection = std::make_unique<GifRecorder>(options.recordPath, options.force, "");
     setSinkForEveryConnection(recorderForEveryConnection.get());
   }
   if (!options.pngDir.empty()) {
-    pngOfEveryFrame = std::make_unique<ScreenshotTaker>(options.pngDir, ScreenshotTaker::Shots::OfEveryFrame);
+    // The run starts now: its stamp names every file of it.
+    pngOfEveryFrame = std::make_unique<PngSeries>(options.pngDir, std::chrono::system_clock::now(), options.verbose);
     attachSink(*pngOfEveryFrame);
   }
 }
@@ -41,10 +43,12 @@ void toggleRecording() {
 bool captureFailed() {
   for (const auto* recorder : {recorderForEveryConnection.get(), keyRecorder.get()})
     if (recorder && recorder->failed()) return true;
-  for (const auto* taker : {pngOfEveryFrame.get(), screenshotTaker.get()})
-    if (taker && taker->failed()) return true;
-  return false;
+  return (pngOfEveryFrame && pngOfEveryFrame->failed()) || (screenshotTaker && screenshotTaker->failed());
 }
+
+std::uint64_t framePngsWritten() { return pngOfEveryFrame ? pngOfEveryFrame->written() : 0; }
+
+std::string framePngStem() { return pngOfEveryFrame ? pngOfEveryFrame->stem() : ""; }
 
 void finishCapture() {
   setSinkForEveryConnection(nullptr);
@@ -52,6 +56,6 @@ void finishCapture() {
   if (keyRecorder) detachSink(*keyRecorder);
   for (auto* recorder : {recorderForEveryConnection.get(), keyRecorder.get()})
     if (recorder) recorder->finish();
-  for (auto* taker : {pngOfEveryFrame.get(), screenshotTaker.get()})
-    if (taker) taker->finish();
+  if (pngOfEveryFrame) pngOfEveryFrame->finish();
+  if (screenshotTaker) screenshotTaker->finish();
 }

@@ -4,6 +4,9 @@
 // link has ended.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "viewer/command_line.h"
 
 void startCapture(const ViewerOptions& options);
@@ -15,6 +18,11 @@ void toggleRecording();
 
 // Whether any capture file could not be written whole.
 bool captureFailed();
+
+// --png-dir: the files published so far, and what their names start with ("DIR/morqa-...-",
+// empty until the first).
+std::uint64_t framePngsWritten();
+std::string framePngStem();
 
 // Ends what is still open and waits for every file to be written.
 void finishCapture();

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <type_traits>
 
+#include "viewer/exit_status.h"
 #include "viewer/program_version.h"
 #include "viewer/window_zoom.h"
 
@@ -81,6 +82,8 @@ constexpr OptionEntry options[] = {
     {"--frames", "N", "with --no-window: exit after N whole frames",
      storeNumber<&ViewerOptions::frameLimit, 1, mostFrames>},
     {"--png-dir", "DIR", "with --no-window: write every frame as a PNG into DIR", storeName<&ViewerOptions::pngDir>},
+    {"--verbose", "", "with --no-window: list every file written on standard output",
+     storeFlag<&ViewerOptions::verbose>},
 };
 
 const OptionEntry* findOption(std::string_view name) {
@@ -98,6 +101,7 @@ std::string combinationProblem(const ViewerOptions& o) {
   if (o.noWindow && o.port.empty()) return failure("--no-window needs --port");
   if (!o.noWindow && o.frameLimit != 0) return failure("--frames works only with --no-window");
   if (!o.noWindow && !o.pngDir.empty()) return failure("--png-dir works only with --no-window");
+  if (!o.noWindow && o.verbose) return failure("--verbose works only with --no-window");
   return {};
 }
 
@@ -105,7 +109,9 @@ std::string combinationProblem(const ViewerOptions& o) {
 
 std::span<const OptionEntry> optionTable() { return options; }
 
-ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
+namespace {
+
+ParsedCommandLine parseEachArgument(std::span<const std::string_view> args) {
   ParsedCommandLine parsed;
   for (std::size_t at = 0; at < args.size(); ++at) {
     const std::string_view arg = args[at];
@@ -141,8 +147,21 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
       return parsed;
     }
   }
-  // Asking for help or the version is answered whatever else the line holds.
   if (!parsed.options.showHelp && !parsed.options.showVersion) parsed.error = combinationProblem(parsed.options);
+  return parsed;
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
+  ParsedCommandLine parsed = parseEachArgument(args);
+  // Asking for help or the version is answered whatever else the line holds, mistakes included:
+  // no value may start with "--", so the word can only be the option.
+  for (const std::string_view arg : args) {
+    parsed.options.showHelp = parsed.options.showHelp || arg == "--help";
+    parsed.options.showVersion = parsed.options.showVersion || arg == "--version";
+  }
+  if (parsed.options.showHelp || parsed.options.showVersion) parsed.error.clear();
   return parsed;
 }
 
@@ -165,12 +184,9 @@ std::string helpText() {
   text +=
       "\n"
       "Screenshots and key recordings are named morqa-YYYYMMDD-HHMMSS-mmm.png (.gif), local time;\n"
-      "no file is ever overwritten.\n"
-      "\n"
-      "Exit status: 0 on Escape, the window's close button, SIGINT or SIGTERM, or after --frames N\n"
-      "frames; 1 when the display or (with --no-window) the port cannot be opened or a capture file\n"
-      "cannot be written whole; 2 for a bad command line or a --record file that exists; 3 when,\n"
-      "with --no-window, the device goes away before --frames N frames (or at all, without\n"
-      "--frames); 128 + the signal's number when SIGINT or SIGTERM comes before those frames.\n";
-  return text;
+      "--png-dir files morqa-YYYYMMDD-HHMMSS-NNNNNN.png, the run's start and the frame's number\n"
+      "from 000001 (a second run in the same second: morqa-YYYYMMDD-HHMMSS-2-NNNNNN.png).\n"
+      "No file is ever overwritten.\n"
+      "\n";
+  return text + exitStatusHelp();
 }

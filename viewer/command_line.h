@@ -24,6 +24,7 @@ struct ViewerOptions {
   std::string pngDir;            // empty: no PNG per frame
   int zoom = 1;                  // window and picture size, times 320 x 240
   bool noReconnect = false;      // a device that goes is not waited for
+  bool verbose = false;          // with --no-window, every file written is listed
 
   bool operator==(const ViewerOptions&) const = default;
 };

@@ -7,17 +7,12 @@
 #include "capture/capture_file.h"
 #include "viewer/capture_session.h"
 #include "viewer/command_line.h"
+#include "viewer/exit_status.h"
 #include "viewer/headless_capture.h"
 #include "viewer/port_commands.h"
 #include "viewer/port_listing.h"
 #include "viewer/program_version.h"
 #include "viewer/viewer.h"
-
-namespace {
-
-constexpr int badCommandLineStatus = 2;
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -26,20 +21,20 @@ int main(int argc, char* argv[]) {
   // Before any window: a script that got its options wrong learns it from the status alone.
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "%s\n", parsed.error.c_str());
-    return badCommandLineStatus;
+    return exitBadCommandLine;
   }
   if (options.showHelp) {
     std::fputs(helpText().c_str(), stdout);
-    return 0;
+    return exitDone;
   }
   if (options.showVersion) {
     std::printf("%s %s\n", programName, programVersion);
-    return 0;
+    return exitDone;
   }
   if (!options.recordPath.empty() && !options.force && fileExists(options.recordPath)) {
     std::fprintf(stderr, "%s: %s already exists (give --force to replace it)\n", programName,
                  options.recordPath.c_str());
-    return badCommandLineStatus;
+    return exitBadCommandLine;
   }
   if (options.noWindow) return runHeadlessCapture(options);
 

@@ -9,6 +9,7 @@
 #include "viewer/captions.h"
 #include "viewer/display_connection.h"
 #include "viewer/environment_default.h"
+#include "viewer/exit_status.h"
 #include "viewer/main_thread_wakeup.h"
 #include "viewer/pixel_layout.h"
 #include "viewer/stop_signals.h"
@@ -22,7 +23,7 @@ namespace {
 
 [[noreturn]] void failStartUp(const char* format, const char* reason) {
   std::fprintf(stderr, format, reason);
-  std::exit(1);
+  std::exit(exitFailed);
 }
 
 const char* videoDriverInUse(char (&name)[32]) { return SDL_VideoDriverName(name, sizeof name); }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "capture/capture_file.h"
+#include "capture/file_call_time.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ int createFirstFreeFile(const std::string& stem, const std::string& extension, s
 }
 
 bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, std::string& error) {
+  const FileCallTimer timed;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
     const ssize_t written = pwrite(fd, bytes, size, static_cast<off_t>(offset));
@@ -81,6 +83,20 @@ bool makeFolder(const std::string& folder, std::string& error) {
   return false;
 }
 
+bool syncFolderFiles(const std::string& folder, std::string& error) {
+  const FileCallTimer timed;
+  const std::string where = folder.empty() ? "." : folder;
+  const int fd = open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // One call for the whole batch: the file system's dirty data, these files' among it.
+  if (fd < 0 || syncfs(fd) != 0) {
+    error = reasonFor(where);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
 PendingFile::~PendingFile() {
   if (fd >= 0) close(fd);
   if (!temporaryPath.empty()) unlink(temporaryPath.c_str());
@@ -100,6 +116,7 @@ bool PendingFile::create(const std::string& folder, std::string& error) {
 
 bool PendingFile::publish(const std::string& stem, const std::string& extension, std::string& chosen,
                           std::string& error) {
+  const FileCallTimer timed;
   if (fsync(fd) != 0 || close(fd) != 0) {
     error = reasonFor(temporaryPath);
     fd = -1;
@@ -120,5 +137,24 @@ bool PendingFile::publish(const std::string& stem, const std::string& extension,
     }
   }
   error = stem + extension + ": every name up to -" + std::to_string(mostNameTries) + " is taken";
+  return false;
+}
+
+bool PendingFile::publishSyncedAs(const std::string& path, bool& taken, std::string& error) {
+  const FileCallTimer timed;
+  taken = false;
+  if (fd >= 0 && close(fd) != 0) {
+    error = reasonFor(temporaryPath);
+    fd = -1;
+    return false;
+  }
+  fd = -1;
+  if (link(temporaryPath.c_str(), path.c_str()) == 0) {
+    unlink(temporaryPath.c_str());
+    temporaryPath.clear();
+    return true;
+  }
+  taken = errno == EEXIST;
+  error = reasonFor(path);
   return false;
 }

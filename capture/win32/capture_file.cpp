@@ -1,4 +1,5 @@
 #include "capture/capture_file.h"
+#include "capture/file_call_time.h"
 
 #include <windows.h>
 #include <fcntl.h>
@@ -102,6 +103,7 @@ int createFirstFreeFile(const std::string& stem, const std::string& extension, s
 }
 
 bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, std::string& error) {
+  const FileCallTimer timed;
   const HANDLE handle = handleOf(fd);
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
@@ -152,6 +154,9 @@ bool makeFolder(const std::string& folder, std::string& error) {
   return false;
 }
 
+// Windows cannot flush a folder's files in one call: each is flushed as it is published instead.
+bool syncFolderFiles(const std::string&, std::string&) { return true; }
+
 PendingFile::~PendingFile() {
   if (fd >= 0) _close(fd);
   if (!temporaryPath.empty()) DeleteFileW(wide(temporaryPath).c_str());
@@ -188,6 +193,7 @@ bool PendingFile::create(const std::string& folder, std::string& error) {
 
 bool PendingFile::publish(const std::string& stem, const std::string& extension, std::string& chosen,
                           std::string& error) {
+  const FileCallTimer timed;
   const bool flushed = FlushFileBuffers(handleOf(fd));
   const DWORD flushCode = GetLastError();
   const bool closed = _close(fd) == 0;
@@ -212,5 +218,28 @@ bool PendingFile::publish(const std::string& stem, const std::string& extension,
     }
   }
   error = stem + extension + ": every name up to -" + std::to_string(mostNameTries) + " is taken";
+  return false;
+}
+
+bool PendingFile::publishSyncedAs(const std::string& path, bool& taken, std::string& error) {
+  const FileCallTimer timed;
+  taken = false;
+  if (fd >= 0) {
+    const bool flushed = FlushFileBuffers(handleOf(fd));
+    const DWORD flushCode = GetLastError();
+    const bool closed = _close(fd) == 0;
+    fd = -1;
+    if (!flushed || !closed) {
+      error = flushed ? temporaryPath + ": " + std::strerror(errno) : reasonFor(temporaryPath, flushCode);
+      return false;
+    }
+  }
+  if (MoveFileExW(wide(temporaryPath).c_str(), wide(path).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    temporaryPath.clear();
+    return true;
+  }
+  const DWORD code = GetLastError();
+  taken = nameTaken(code);
+  error = reasonFor(path, code);
   return false;
 }

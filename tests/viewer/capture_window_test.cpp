@@ -273,7 +273,7 @@ TEST_F(CaptureWindowTest, RecordOptionRecordsEachConnectionIntoAFileOfItsOwn) {
     EXPECT_EQ(nextOutputLine(seen), "Recording to " + expectedFiles[connection]);
     ASSERT_EQ(waitForDecodedFrames(expectedFiles[connection], 1, 20000), 1u);
     sendKey(window, "key", "d");
-    EXPECT_EQ(nextOutputLine(seen), "Recorded 1 frames to " + expectedFiles[connection]);
+    EXPECT_EQ(nextOutputLine(seen), "Recorded 1 frame to " + expectedFiles[connection]);
     ASSERT_EQ(waitForCaption(window, "Selected Com Port (1-8)", 10s), "Selected Com Port (1-8)");
     const auto frames = decoded(expectedFiles[connection]);
     ASSERT_EQ(frames.size(), 1u);
@@ -301,7 +301,8 @@ TEST_F(CaptureWindowTest, RecordingOnAFullDiskStopsWithOneLineKeepingItsFramesAn
   ASSERT_EQ(error.rfind(start, 0), 0u) << error;
   EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
   const std::size_t kept = std::stoul(error.substr(start.size()));
-  EXPECT_EQ(error.substr(start.size()), std::to_string(kept) + " frames before are kept\n");
+  EXPECT_EQ(error.substr(start.size()),
+            kept == 1 ? "1 frame before is kept\n" : std::to_string(kept) + " frames before are kept\n");
   EXPECT_GE(kept, 1u);
   EXPECT_LT(kept, 4u);
 

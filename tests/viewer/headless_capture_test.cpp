@@ -41,6 +41,15 @@ std::vector<DecodedFrame> decoded(const std::string& path) {
   return frames ? *frames : std::vector<DecodedFrame>{};
 }
 
+bool isRunLine(const std::string& line) { return line.starts_with("Capturing from ") || line.starts_with("Captured "); }
+
+// What the captures print: the lines of a connection and the run's start and end lines left out.
+std::vector<std::string> fileLinesOf(const std::string& output) {
+  std::vector<std::string> lines = captureLinesOf(output);
+  std::erase_if(lines, isRunLine);
+  return lines;
+}
+
 struct SentFrame {
   unsigned width, height;
   std::vector<std::uint8_t> codes;
@@ -88,7 +97,7 @@ class HeadlessCapture : public ::testing::Test {
 };
 
 TEST_F(HeadlessCapture, FramesLimitWritesThatManyPngsEqualToTheFramesAndExits0) {
-  start({"--frames", "3", "--png-dir", folder / "shots"});
+  start({"--frames", "3", "--png-dir", folder / "shots", "--verbose"});
   const auto sequence = knownSequence();
   for (std::size_t i = 0; i < 3; ++i) send(sequence[i]);
   // One too many; the program may have gone before it is all out.
@@ -96,11 +105,13 @@ TEST_F(HeadlessCapture, FramesLimitWritesThatManyPngsEqualToTheFramesAndExits0) 
   EXPECT_EQ(exitStatus(), 0) << program->standardError();
   EXPECT_EQ(program->standardError(), "");
 
-  // One path per line, in the order of the frames.
-  const std::vector<std::string> paths = captureLinesOf(program->standardOutput());
+  // With --verbose one path per line, in the order of the frames, numbered from 1 under one stem.
+  const std::vector<std::string> paths = fileLinesOf(program->standardOutput());
   ASSERT_EQ(paths.size(), 3u) << program->standardOutput();
+  const std::string stem = paths[0].substr(0, paths[0].size() - std::string("000001.png").size());
+  EXPECT_EQ(stem.rfind(folder / "shots/morqa-", 0), 0u) << stem;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    EXPECT_EQ(paths[i].rfind(folder / "shots/morqa-", 0), 0u) << paths[i];
+    EXPECT_EQ(paths[i], stem + "00000" + std::to_string(i + 1) + ".png");
     const auto frames = decoded(paths[i]);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(differencesFrom(frames[0], pictures[i]), "") << paths[i];
@@ -119,7 +130,7 @@ TEST_F(HeadlessCapture, AnAbsentPortGivesOneLineAndStatus1) {
 }
 
 TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWritten) {
-  start({"--frames=5", "--png-dir", folder.path(), "--record", folder / "run.gif"});
+  start({"--frames=5", "--png-dir", folder.path(), "--record", folder / "run.gif", "--verbose"});
   send(knownSequence()[0]);
   // The device goes once its frame is in (its PNG's path is printed).
   eventually([&] { return program->standardOutput().find(".png\n") != std::string::npos; }, 20s);
@@ -128,7 +139,7 @@ TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWr
   EXPECT_EQ(program->standardError(), "morqa-capture: the device went away after 1 of 5 frames\n");
 
   // The recorder and the PNG writer each have their own thread: their lines may interleave.
-  std::vector<std::string> lines = captureLinesOf(program->standardOutput());
+  std::vector<std::string> lines = fileLinesOf(program->standardOutput());
   ASSERT_EQ(lines.size(), 3u) << program->standardOutput();
   const auto png =
       std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(".png"); });
@@ -136,7 +147,7 @@ TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWr
   expectFramesAre(decoded(*png), 1);
   lines.erase(png);
   EXPECT_EQ(lines, (std::vector<std::string>{"Recording to " + folder / "run.gif",
-                                             "Recorded 1 frames to " + folder / "run.gif"}));
+                                             "Recorded 1 frame to " + folder / "run.gif"}));
   expectFramesAre(decoded(folder / "run.gif"), 1);
   // The connection's statistics line, once, with its one frame.
   const std::vector<std::string> all = linesOf(program->standardOutput());
@@ -167,7 +178,7 @@ TEST_F(HeadlessCapture, RecordingHoldsExactlyTheWindowsPicturesWithTheirDelays) 
     pictures.push_back(model.pixels);
   }
   EXPECT_EQ(exitStatus(), 0) << program->standardError();
-  EXPECT_EQ(captureLinesOf(program->standardOutput()),
+  EXPECT_EQ(fileLinesOf(program->standardOutput()),
             (std::vector<std::string>{"Recording to " + file, "Recorded 4 frames to " + file}));
 
   const auto frames = decoded(file);
@@ -255,19 +266,19 @@ TEST_F(HeadlessCapture, StopSignalEndsTheRecordingAndExits0WithoutAFrameLimit) {
   ASSERT_EQ(waitForDecodedFrames(file, 2, 20000), 2u);
   kill(program->pid(), SIGTERM);
   EXPECT_EQ(exitStatus(), 0) << program->standardError();
-  EXPECT_EQ(captureLinesOf(program->standardOutput()),
+  EXPECT_EQ(fileLinesOf(program->standardOutput()),
             (std::vector<std::string>{"Recording to " + file, "Recorded 2 frames to " + file}));
   expectFramesAre(decoded(file), 2);
 }
 
 TEST_F(HeadlessCapture, StopSignalBeforeTheFrameLimitIsNoSuccess) {
-  start({"--frames=3", "--png-dir", folder.path()});
+  start({"--frames=3", "--png-dir", folder.path(), "--verbose"});
   send(knownSequence()[0]);
-  eventually([&] { return !program->standardOutput().empty(); }, 20s);
+  eventually([&] { return program->standardOutput().find(".png\n") != std::string::npos; }, 20s);
   kill(program->pid(), SIGINT);
   EXPECT_EQ(exitStatus(), 128 + SIGINT);
   EXPECT_EQ(program->standardError(), "morqa-capture: stopped after 1 of 3 frames\n");
-  EXPECT_EQ(captureLinesOf(program->standardOutput()).size(), 1u);
+  EXPECT_EQ(fileLinesOf(program->standardOutput()).size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "viewer/exit_status.h"
+
+#include <string>
+
+namespace {
+
+constexpr std::size_t meaningColumn = 9;
+constexpr std::size_t helpWidth = 99;
+
+constexpr ExitStatusEntry entries[] = {
+    {"0", "Escape, the window closed, a stop signal, --help or --version; with --no-window, the frames asked for with "
+          "--frames written, or a stop signal without --frames."},
+    {"1", "the display, or with --no-window the port, cannot be opened; or a capture file was not written "
+          "whole."},
+    {"2", "a bad command line, or a capture file or folder refused before anything is opened."},
+    {"3", "with --no-window, the device went away before the frames asked for with --frames (or at all "
+          "without --frames)."},
+    {"128+N", "with --no-window, the signal N (SIGINT 2, SIGTERM 15) came before the frames asked for with "
+              "--frames."},
+};
+
+}  // namespace
+
+std::span<const ExitStatusEntry> exitStatusTable() { return entries; }
+
+std::string exitStatusHelp() {
+  std::string text =
+      "Exit status (when two apply, what ended the run decides: a capture not written whole gives 1\n"
+      "only where the run would otherwise give 0):\n";
+  for (const ExitStatusEntry& entry : entries) {
+    const std::string left = "  " + std::string(entry.status);
+    std::string line = left + std::string(meaningColumn - left.size(), ' ');
+    // Wrapped at the words, the continuation indented under the first word.
+    std::size_t column = line.size();
+    std::string_view rest = entry.meaning;
+    while (!rest.empty()) {
+      const std::size_t space = rest.find(' ');
+      const std::string_view word = rest.substr(0, space);
+      if (column + word.size() + 1 > helpWidth && column > meaningColumn) {
+        line += "\n" + std::string(meaningColumn, ' ');
+        column = meaningColumn;
+      } else if (column > meaningColumn) {
+        line += ' ';
+        ++column;
+      }
+      line += word;
+      column += word.size();
+      rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+    }
+    text += line + "\n";
+  }
+  return text;
+}
