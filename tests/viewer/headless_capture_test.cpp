@@ -1,10 +1,15 @@
 // The real program with --no-window against a pseudo-terminal playing the device, with no display
 // at all: SDL's video, if it were touched, could not start (SDL_VIDEODRIVER names no driver).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <regex>
 #include <thread>
 
 #include "child_process.h"
@@ -279,6 +284,111 @@ TEST_F(HeadlessCapture, StopSignalBeforeTheFrameLimitIsNoSuccess) {
   EXPECT_EQ(exitStatus(), 128 + SIGINT);
   EXPECT_EQ(program->standardError(), "morqa-capture: stopped after 1 of 3 frames\n");
   EXPECT_EQ(fileLinesOf(program->standardOutput()).size(), 1u);
+}
+
+// A terminal for the program's standard output and error: what it shows is read from the master.
+class TerminalScreen {
+ public:
+  TerminalScreen() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) slave = ptsname(master);
+    // Wide enough for the whole status line: a narrower terminal gets it cut to its width.
+    const winsize size{1, 200, 0, 0};
+    ioctl(master, TIOCSWINSZ, &size);
+  }
+  ~TerminalScreen() {
+    if (master >= 0) close(master);
+  }
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  const std::string& path() const { return slave; }
+
+  // Everything written so far, the terminal's "\r\n" for each line end made "\n" again.
+  std::string shown() {
+    char buffer[4096];
+    for (pollfd ready{master, POLLIN, 0}; poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);) {
+      const ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return std::regex_replace(text, std::regex("\r\n"), "\n");
+  }
+
+ private:
+  int master = -1;
+  std::string slave;
+  std::string text;
+};
+
+constexpr const char* clearLine = "\r\033[K";
+
+// The terminal's text cut at each clearing of the line: a status line is drawn as a clearing and
+// the line; any other line the program prints must come after a clearing, never behind a status.
+std::vector<std::string> piecesOf(const std::string& shown) {
+  std::vector<std::string> pieces;
+  std::size_t from = 0;
+  for (std::size_t at; (at = shown.find(clearLine, from)) != std::string::npos; from = at + 4)
+    pieces.push_back(shown.substr(from, at - from));
+  pieces.push_back(shown.substr(from));
+  return pieces;
+}
+
+TEST_F(HeadlessCapture, OnATerminalOneStatusLineIsRewrittenClearedForEveryMessageAndAtTheEnd) {
+  TerminalScreen screen;
+  ASSERT_NE(screen.path(), "");
+  const std::string file = folder / "run.gif";
+  program = std::make_unique<ChildProcess>(
+      "/bin/sh", noDisplay,
+      std::vector<std::string>{"-c", "exec >\"$0\" 2>&1; exec \"$@\"", screen.path(), MORQA_CAPTURE_PATH,
+                               "--no-window", "--port", device.path(), "--frames", "4", "--png-dir",
+                               folder / "shots", "--record", file});
+  ASSERT_TRUE(device.waitUntilOpened(20s));
+  // Status lines with no frame yet, then the recording's first line while one is shown.
+  std::this_thread::sleep_for(700ms);
+  for (const SentFrame& frame : knownSequence()) {
+    send(frame);
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_EQ(exitStatus(), 0);
+  std::string shown;
+  eventually([&] { return (shown = screen.shown()).find("\nCaptured 4 frames in ") != std::string::npos; }, 10s);
+
+  const std::regex status(R"(\[[#.]{20}\] +[0-9]+% [0-9] of 4 frames written, [0-9.]+ frames/s, .* received, )"
+                          R"(0:0[0-9] elapsed, (.*:.* left|time left unknown))");
+  const std::vector<std::string> pieces = piecesOf(shown);
+  std::size_t statusLines = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].starts_with("[")) {
+      ++statusLines;
+      EXPECT_TRUE(std::regex_match(pieces[i], status)) << "a status line with more behind it: " << pieces[i];
+    } else {
+      EXPECT_TRUE(pieces[i].empty() || pieces[i].ends_with("\n")) << "not whole lines: " << pieces[i];
+    }
+  }
+  EXPECT_GE(statusLines, 2u) << shown;
+  EXPECT_FALSE(pieces.back().starts_with("[")) << "the last status line stayed: " << shown;
+  // The messages all reached the terminal.
+  for (const std::string& line : {"Capturing from " + device.path() + " until 4 frames: a PNG of each into " +
+                                      folder / "shots" + ", recorded to " + file + "\n",
+                                  "Recording to " + file + "\n", "Recorded 4 frames to " + file + "\n"})
+    EXPECT_NE(shown.find(line), std::string::npos) << line << " missing from " << shown;
+}
+
+TEST_F(HeadlessCapture, IntoAFileOnlyTheStartAndEndLinesAreWritten) {
+  start({"--frames", "3", "--png-dir", folder / "shots"});
+  for (std::size_t i = 0; i < 3; ++i) send(knownSequence()[i]);
+  EXPECT_EQ(exitStatus(), 0);
+  EXPECT_EQ(program->standardError(), "");
+  const std::vector<std::string> lines = captureLinesOf(program->standardOutput());
+  ASSERT_EQ(lines.size(), 2u) << program->standardOutput();
+  EXPECT_EQ(lines[0], "Capturing from " + device.path() + " until 3 frames: a PNG of each into " + folder / "shots");
+  const std::vector<std::string> names = namesIn(folder / "shots");
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(Captured 3 frames in [0-9.]+ s \([0-9.]+ frames/s\); 3 frame )"
+                                                    R"(PNGs written as )" +
+                                                    folder / "shots/" + names[0].substr(0, 22) + "NNNNNN\\.png")))
+      << lines[1];
 }
 
 }  // namespace
