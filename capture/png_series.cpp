@@ -144,8 +144,7 @@ void PngSeries::writeInOrder() {
     } else {
       fail(error);
     }
-    if (batch.size() >= batchFiles || std::chrono::steady_clock::now() - batchStarted >= batchAge)
-      publishBatch(batch);
+    if (batch.size() >= batchFiles || std::chrono::steady_clock::now() - batchStarted >= batchAge) publishBatch(batch);
     guard.lock();
   }
   guard.unlock();
@@ -163,8 +162,9 @@ void PngSeries::publishBatch(std::vector<Written>& batch) {
   }
   for (Written& written : batch) {
     bool taken = false;
-    const bool done = runNumber == 0 ? publishFirst(written, error)
-                                     : written.file->publishSyncedAs(numbered(chosenStem, written.number), taken, error);
+    const bool done = runNumber == 0
+                          ? publishFirst(written, error)
+                          : written.file->publishSyncedAs(numbered(chosenStem, written.number), taken, error);
     if (!done) {
       fail(taken ? numbered(chosenStem, written.number) + ": a file of that name appeared meanwhile" : error);
       continue;

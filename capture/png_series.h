@@ -61,8 +61,8 @@ class PngSeries : public FrameSink {
 
   std::mutex lock;
   std::condition_variable changed;
-  std::vector<Slot> slots;        // a ring: frame n lives in slot (n - 1) % size
-  std::uint64_t pushed = 0;       // frames numbered so far
+  std::vector<Slot> slots;   // a ring: frame n lives in slot (n - 1) % size
+  std::uint64_t pushed = 0;  // frames numbered so far
   std::uint64_t nextToEncode = 1;
   std::uint64_t nextToWrite = 1;
   bool finishing = false;

@@ -8,15 +8,19 @@ constexpr std::size_t meaningColumn = 9;
 constexpr std::size_t helpWidth = 99;
 
 constexpr ExitStatusEntry entries[] = {
-    {"0", "Escape, the window closed, a stop signal, --help or --version; with --no-window, the frames asked for with "
-          "--frames written, or a stop signal without --frames."},
-    {"1", "the display, or with --no-window the port, cannot be opened; or a capture file was not written "
-          "whole."},
+    {"0",
+     "Escape, the window closed, a stop signal, --help or --version; with --no-window, the frames asked for with "
+     "--frames written, or a stop signal without --frames."},
+    {"1",
+     "the display, or with --no-window the port, cannot be opened; or a capture file was not written "
+     "whole."},
     {"2", "a bad command line, or a capture file or folder refused before anything is opened."},
-    {"3", "with --no-window, the device went away before the frames asked for with --frames (or at all "
-          "without --frames)."},
-    {"128+N", "with --no-window, the signal N (SIGINT 2, SIGTERM 15) came before the frames asked for with "
-              "--frames."},
+    {"3",
+     "with --no-window, the device went away before the frames asked for with --frames (or at all "
+     "without --frames)."},
+    {"128+N",
+     "with --no-window, the signal N (SIGINT 2, SIGTERM 15) came before the frames asked for with "
+     "--frames."},
 };
 
 }  // namespace

@@ -65,14 +65,15 @@ std::string statusLine(const HeadlessRun& run, const ProgressFigures& figures) {
   line += ", " + rate + ", " + sizeText(figures.bytesReceived) + " received, " + elapsed;
   if (run.frameLimit != 0) {
     const std::uint64_t left = run.frameLimit - std::min(figures.framesWritten, run.frameLimit);
-    line += figures.framesPerSecond > 0 ? ", " + clockText(static_cast<double>(left) / figures.framesPerSecond) + " left"
-                                        : ", time left unknown";
+    line += figures.framesPerSecond > 0
+                ? ", " + clockText(static_cast<double>(left) / figures.framesPerSecond) + " left"
+                : ", time left unknown";
   }
   return line;
 }
 
-std::string endLine(const HeadlessRun& run, std::uint64_t framesCaptured, double seconds,
-                    std::uint64_t pngsWritten, const std::string& pngStem) {
+std::string endLine(const HeadlessRun& run, std::uint64_t framesCaptured, double seconds, std::uint64_t pngsWritten,
+                    const std::string& pngStem) {
   const double rate = seconds > 0 ? static_cast<double>(framesCaptured) / seconds : 0;
   std::string line = "Captured " + counted(framesCaptured, "frame") + " in " + formatted("%.1f s", seconds) + " (" +
                      formatted("%.1f frames/s", rate) + ")";

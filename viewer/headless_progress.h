@@ -29,5 +29,5 @@ std::string statusLine(const HeadlessRun& run, const ProgressFigures& figures);
 
 // "Captured 200 frames in 3.2 s (62.5 frames/s); 200 frame PNGs written as DIR/morqa-...-NNNNNN.png"
 // `pngStem` is what the PNGs' names start with, empty when none was written.
-std::string endLine(const HeadlessRun& run, std::uint64_t framesCaptured, double seconds,
-                    std::uint64_t pngsWritten, const std::string& pngStem);
+std::string endLine(const HeadlessRun& run, std::uint64_t framesCaptured, double seconds, std::uint64_t pngsWritten,
+                    const std::string& pngStem);

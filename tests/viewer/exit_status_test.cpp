@@ -24,15 +24,18 @@ Entries manPageEntries() {
   std::vector<std::string> lines;
   bool inSection = false;
   for (std::string line; std::getline(in, line);) {
-    if (line.starts_with(".SH")) inSection = line == ".SH EXIT STATUS";
-    else if (inSection) lines.push_back(line);
+    if (line.starts_with(".SH"))
+      inSection = line == ".SH EXIT STATUS";
+    else if (inSection)
+      lines.push_back(line);
   }
   Entries entries;
   for (std::size_t at = 0; at < lines.size(); ++at) {
     if (lines[at] != ".TP" || at + 1 >= lines.size() || !lines[at + 1].starts_with(".B ")) continue;
     std::string text;
     std::size_t next = at + 2;
-    for (; next < lines.size() && !lines[next].starts_with("."); ++next) text += (text.empty() ? "" : " ") + lines[next];
+    for (; next < lines.size() && !lines[next].starts_with("."); ++next)
+      text += (text.empty() ? "" : " ") + lines[next];
     entries.emplace_back(lines[at + 1].substr(3), std::regex_replace(text, std::regex(R"(\\-)"), "-"));
     at = next - 1;
   }

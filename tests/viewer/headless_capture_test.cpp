@@ -340,9 +340,9 @@ TEST_F(HeadlessCapture, OnATerminalOneStatusLineIsRewrittenClearedForEveryMessag
   const std::string file = folder / "run.gif";
   program = std::make_unique<ChildProcess>(
       "/bin/sh", noDisplay,
-      std::vector<std::string>{"-c", "exec >\"$0\" 2>&1; exec \"$@\"", screen.path(), MORQA_CAPTURE_PATH,
-                               "--no-window", "--port", device.path(), "--frames", "4", "--png-dir",
-                               folder / "shots", "--record", file});
+      std::vector<std::string>{"-c", "exec >\"$0\" 2>&1; exec \"$@\"", screen.path(), MORQA_CAPTURE_PATH, "--no-window",
+                               "--port", device.path(), "--frames", "4", "--png-dir", folder / "shots", "--record",
+                               file});
   ASSERT_TRUE(device.waitUntilOpened(20s));
   // Status lines with no frame yet, then the recording's first line while one is shown.
   std::this_thread::sleep_for(700ms);
@@ -390,5 +390,99 @@ TEST_F(HeadlessCapture, IntoAFileOnlyTheStartAndEndLinesAreWritten) {
                                                     folder / "shots/" + names[0].substr(0, 22) + "NNNNNN\\.png")))
       << lines[1];
 }
+
+// How a run ends, and whether a capture file failed on the way, decide its status together.
+enum class Ending { FrameLimit, Unplug, StopSignal };
+
+struct StatusCase {
+  const char* name;
+  std::uint64_t frameLimit;  // 0: no --frames
+  // The frames sent: noise makes a PNG larger than the file-size limit the program runs under.
+  std::vector<bool> noise;
+  Ending ending;
+  int status;
+  std::string error;  // a pattern for the whole of standard error
+};
+
+class HeadlessStatus : public HeadlessCapture, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(HeadlessStatus, IsDecidedByWhatEndedTheRun) {
+  const StatusCase& c = GetParam();
+  // A file-size limit of 40 kB, the signal for going over it ignored, so that a large PNG's write
+  // fails as on a full disk while small ones are written.
+  std::vector<std::string> args = {"-c",
+                                   "trap '' XFSZ; ulimit -f 80; exec \"$0\" \"$@\"",
+                                   MORQA_CAPTURE_PATH,
+                                   "--no-window",
+                                   "--port",
+                                   device.path(),
+                                   "--png-dir",
+                                   folder / "shots",
+                                   "--verbose"};
+  if (c.frameLimit != 0) args.insert(args.end(), {"--frames", std::to_string(c.frameLimit)});
+  program = std::make_unique<ChildProcess>("/bin/sh", noDisplay, args);
+  ASSERT_TRUE(device.waitUntilOpened(20s)) << program->standardError();
+  std::size_t small = 0;
+  for (std::size_t i = 0; i < c.noise.size(); ++i) {
+    if (c.noise[i]) {
+      send({320, 240, noiseCodes(320 * 240, static_cast<std::uint32_t>(i + 1))});
+    } else {
+      send({40, 30, patternCodes(40 * 30, static_cast<unsigned>(i))});
+      ++small;
+    }
+  }
+  const auto pngsListed = [&] {
+    const std::vector<std::string> lines = fileLinesOf(program->standardOutput());
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(".png"); }));
+  };
+
+  // Every frame sent has been written or has failed before the run is ended.
+  const bool anyNoise = std::find(c.noise.begin(), c.noise.end(), true) != c.noise.end();
+  if (c.ending != Ending::FrameLimit) {
+    ASSERT_TRUE(
+        eventually([&] { return pngsListed() == small && (!anyNoise || !program->standardError().empty()); }, 20s))
+        << program->standardOutput() << program->standardError();
+  }
+  if (c.ending == Ending::Unplug) device.unplug();
+  if (c.ending == Ending::StopSignal) kill(program->pid(), SIGTERM);
+  EXPECT_EQ(exitStatus(), c.status);
+  EXPECT_TRUE(std::regex_match(program->standardError(), std::regex(c.error))) << program->standardError();
+  EXPECT_EQ(namesIn(folder / "shots").size(), small) << "a file was left that is no whole frame PNG";
+}
+
+const std::string fileTooLarge = "Frame PNG not saved: .*File too large\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeadlessStatus,
+    ::testing::Values(
+        StatusCase{"FileFailingOnTheLastFrame", 3, {false, false, true}, Ending::FrameLimit, 1, fileTooLarge},
+        StatusCase{"FileFailedThenTheDeviceWent",
+                   5,
+                   {true},
+                   Ending::Unplug,
+                   3,
+                   fileTooLarge + "morqa-capture: the device went away after 1 of 5 frames\n"},
+        StatusCase{"FileFailedThenSigterm",
+                   5,
+                   {true},
+                   Ending::StopSignal,
+                   128 + SIGTERM,
+                   fileTooLarge + "morqa-capture: stopped after 1 of 5 frames\n"},
+        StatusCase{"FileFailedThenSigtermWithoutFrames", 0, {true}, Ending::StopSignal, 1, fileTooLarge},
+        StatusCase{"SigtermBeforeTheFrames",
+                   5,
+                   {false},
+                   Ending::StopSignal,
+                   128 + SIGTERM,
+                   "morqa-capture: stopped after 1 of 5 frames\n"},
+        StatusCase{"DeviceGoneJustAfterTheLastFrame", 2, {false, false}, Ending::Unplug, 0, ""},
+        StatusCase{"DeviceGoneWithoutFrames",
+                   0,
+                   {false},
+                   Ending::Unplug,
+                   3,
+                   "morqa-capture: the device went away after 1 frame\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -53,13 +53,15 @@ TEST_P(StartLine, SaysWhatTheRunWrites) { EXPECT_EQ(startLine(GetParam().run), G
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StartLine,
-    ::testing::Values(StartCase{"Nothing", {"/dev/pts/3", 0, "", ""}, "Capturing from /dev/pts/3"},
-                      StartCase{"OneFrame", {"COM1", 1, "shots", ""}, "Capturing from COM1 until 1 frame: a PNG of it into shots"},
-                      StartCase{"TwoFrames", {"COM1", 2, "shots", ""}, "Capturing from COM1 until 2 frames: a PNG of each into shots"},
-                      StartCase{"Both",
-                                {"COM2", 0, "shots", "run.gif"},
-                                "Capturing from COM2: a PNG of each into shots, recorded to run.gif"},
-                      StartCase{"RecordingOnly", {"COM2", 0, "", "run.gif"}, "Capturing from COM2: recorded to run.gif"}),
+    ::testing::Values(
+        StartCase{"Nothing", {"/dev/pts/3", 0, "", ""}, "Capturing from /dev/pts/3"},
+        StartCase{"OneFrame", {"COM1", 1, "shots", ""}, "Capturing from COM1 until 1 frame: a PNG of it into shots"},
+        StartCase{
+            "TwoFrames", {"COM1", 2, "shots", ""}, "Capturing from COM1 until 2 frames: a PNG of each into shots"},
+        StartCase{"Both",
+                  {"COM2", 0, "shots", "run.gif"},
+                  "Capturing from COM2: a PNG of each into shots, recorded to run.gif"},
+        StartCase{"RecordingOnly", {"COM2", 0, "", "run.gif"}, "Capturing from COM2: recorded to run.gif"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct StatusCase {
@@ -71,22 +73,39 @@ struct StatusCase {
 
 class StatusLineText : public ::testing::TestWithParam<StatusCase> {};
 
-TEST_P(StatusLineText, ShowsTheFigures) { EXPECT_EQ(statusLine({"COM1", GetParam().limit, "", ""}, GetParam().figures), GetParam().line); }
+TEST_P(StatusLineText, ShowsTheFigures) {
+  EXPECT_EQ(statusLine({"COM1", GetParam().limit, "", ""}, GetParam().figures), GetParam().line);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StatusLineText,
     ::testing::Values(
-        StatusCase{"NoLimit", 0, {1234, 12'345'678, 83.4, 52.34}, "1234 frames written, 52.3 frames/s, 12.3 MB received, 1:23 elapsed"},
-        StatusCase{"HalfWay", 200, {100, 6'000'000, 1.6, 61.2},
-                   "[##########..........]  50% 100 of 200 frames written, 61.2 frames/s, 6.0 MB received, 0:01 elapsed, "
-                   "0:01 left"},
-        StatusCase{"NothingYet", 1, {0, 999, 0.2, 0},
-                   "[....................]   0% 0 of 1 frame written, 0.0 frames/s, 999 bytes received, 0:00 elapsed, time "
-                   "left unknown"},
-        StatusCase{"Hours", 1'000'000, {10, 1500, 3725, 0.01},
+        StatusCase{"NoLimit",
+                   0,
+                   {1234, 12'345'678, 83.4, 52.34},
+                   "1234 frames written, 52.3 frames/s, 12.3 MB received, 1:23 elapsed"},
+        StatusCase{
+            "HalfWay",
+            200,
+            {100, 6'000'000, 1.6, 61.2},
+            "[##########..........]  50% 100 of 200 frames written, 61.2 frames/s, 6.0 MB received, 0:01 elapsed, "
+            "0:01 left"},
+        StatusCase{
+            "NothingYet",
+            1,
+            {0, 999, 0.2, 0},
+            "[....................]   0% 0 of 1 frame written, 0.0 frames/s, 999 bytes received, 0:00 elapsed, time "
+            "left unknown"},
+        StatusCase{"Hours",
+                   1'000'000,
+                   {10, 1500, 3725, 0.01},
                    "[....................]   0% 10 of 1000000 frames written, 0.0 frames/s, 1.5 kB received, 1:02:05 "
                    "elapsed, 27777:30:00 left"},
-        StatusCase{"Done", 3, {3, 0, 0.5, 6}, "[####################] 100% 3 of 3 frames written, 6.0 frames/s, 0 bytes received, 0:00 elapsed, 0:00 left"}),
+        StatusCase{"Done",
+                   3,
+                   {3, 0, 0.5, 6},
+                   "[####################] 100% 3 of 3 frames written, 6.0 frames/s, 0 bytes received, 0:00 elapsed, "
+                   "0:00 left"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

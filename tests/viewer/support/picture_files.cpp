@@ -28,7 +28,7 @@ std::int32_t int32At(const std::string& bytes, std::size_t at) {
 namespace {
 
 std::optional<std::vector<DecodedFrame>> decodeWith(const std::vector<std::string>& arguments, const std::string& out,
-                                                     std::string& error) {
+                                                    std::string& error) {
   ChildProcess decoder("/usr/bin/python3", {}, arguments);
   const auto status = decoder.waitForExit(std::chrono::seconds(120));
   if (status != 0) {
