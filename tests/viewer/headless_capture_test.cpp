@@ -286,6 +286,36 @@ TEST_F(HeadlessCapture, StopSignalBeforeTheFrameLimitIsNoSuccess) {
   EXPECT_EQ(fileLinesOf(program->standardOutput()).size(), 1u);
 }
 
+TEST_F(HeadlessCapture, AWriterThatFallsBehindHoldsTheLineAndLosesNoFrame) {
+  // Every write of the program made 20 ms slower (strace's fault injection): the recording's
+  // writer manages some 15 frames a second, its queue of 32 fills within the first burst, and
+  // without a hold on the line the frames after it would be dropped.
+  constexpr std::size_t frames = 60;
+  const std::string file = folder / "slow.gif";
+  program = std::make_unique<ChildProcess>(
+      "/usr/bin/strace", noDisplay,
+      std::vector<std::string>{"-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                               "inject=pwrite64:delay_exit=20000", MORQA_CAPTURE_PATH, "--no-window", "--port",
+                               device.path(), "--frames", std::to_string(frames), "--record", file});
+  ASSERT_TRUE(device.waitUntilOpened(20s)) << program->standardError();
+  std::vector<std::uint8_t> stream;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const SentFrame frame{40, 30, patternCodes(40 * 30, static_cast<unsigned>(i))};
+    const auto bytes = wireFrame(frame.width, frame.height, frame.codes);
+    stream.insert(stream.end(), bytes.begin(), bytes.end());
+    model.feed(frame.width, frame.height, frame.codes);
+    pictures.push_back(model.pixels);
+  }
+  ASSERT_TRUE(device.send(stream, 60s));
+  const auto status = program->waitForExit(60s);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_EQ(*status, 0) << program->standardError();
+  EXPECT_EQ(program->standardError(), "");
+  EXPECT_EQ(fileLinesOf(program->standardOutput()),
+            (std::vector<std::string>{"Recording to " + file, "Recorded 60 frames to " + file}));
+  expectFramesAre(decoded(file), frames);
+}
+
 // A terminal for the program's standard output and error: what it shows is read from the master.
 class TerminalScreen {
  public:
