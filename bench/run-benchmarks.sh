@@ -29,6 +29,7 @@ run "$bench/morqa-bench-screen-latency" "$capture" "$bench/libmorqa_update_rect_
 run "$bench/morqa-bench-idle-cost" "$capture"
 run "$bench/morqa-bench-memory-use" "$capture"
 run "$bench/morqa-bench-reconnect-time" "$capture"
+run "$bench/morqa-bench-headless-capture-rate" "$capture"
 # The reference viewer runs with Debian's Python, which has the python3-* modules it needs.
 run "$bench/morqa-bench-reference-comparison" "$capture" "$(dirname "$0")/reference_viewer.py"
 
