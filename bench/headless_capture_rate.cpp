@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_flood.h"
 #include "bench/median.h"
-#include "bench/pseudo_terminal.h"
 #include "bench/table_row.h"
 
 extern char** environ;
@@ -33,8 +33,8 @@ enum class Writes { Nothing, Pngs, Recording };
 double captureTurn(const std::string& capture, Writes writes, const std::string& scratch) {
   PseudoTerminal device;
   FrameFlood flood(device);
-  std::vector<std::string> args = {capture, "--no-window", "--port", device.slavePath(), "--frames",
-                                   std::to_string(framesPerTurn)};
+  std::vector<std::string> args = {
+      capture, "--no-window", "--port", device.slavePath(), "--frames", std::to_string(framesPerTurn)};
   if (writes == Writes::Pngs) args.insert(args.end(), {"--png-dir", scratch + "/pngs"});
   if (writes == Writes::Recording) args.insert(args.end(), {"--record", scratch + "/run.gif", "--force"});
   std::vector<char*> argv;

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "bench/frame_flood.h"
 #include "bench/process_stats.h"
-#include "bench/pseudo_terminal.h"
 #include "bench/table_row.h"
 #include "bench/viewer_process.h"
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "bench/frame_bytes.h"
+#include "bench/frame_flood.h"
 #include "bench/median.h"
 #include "bench/process_stats.h"
-#include "bench/pseudo_terminal.h"
 #include "bench/table_row.h"
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"

@@ -19,11 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/frame_flood.h"
 #include "bench/median.h"
 #include "bench/process_stats.h"
-#include "bench/pseudo_terminal.h"
 #include "bench/table_row.h"
 #include "bench/viewer_process.h"
+#include "tools/support/temp_folder.h"
 
 namespace {
 
@@ -90,12 +91,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s MORQA_CAPTURE\n", argv[0]);
     return 2;
   }
-  char folder[] = "/tmp/morqa-bench-port-XXXXXX";
-  if (!mkdtemp(folder)) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const std::filesystem::path link = std::filesystem::path(folder) / "port";
+  const TempDir folder("morqa-bench-port");
+  const std::filesystem::path link = folder / "port";
   auto device = std::make_unique<PseudoTerminal>();
   std::filesystem::create_symlink(device->slavePath(), link);
 
@@ -105,7 +102,6 @@ int main(int argc, char** argv) {
     CaptionWatch caption(viewer.windowId());
     if (!caption.usable() || !viewer.connectCom1()) {
       std::fprintf(stderr, "bench: the program did not connect to %s\n", link.c_str());
-      std::filesystem::remove_all(folder);
       return 1;
     }
     std::vector<double> milliseconds;
@@ -152,6 +148,5 @@ int main(int argc, char** argv) {
                    formatted(" (%.0f ticks)", waitingShare * 10 * sysconf(_SC_CLK_TCK)),
                "-", "-", "< 0.1% of a core", verdict(waitingShare < 0.001));
   }
-  std::filesystem::remove_all(folder);
   return status;
 }

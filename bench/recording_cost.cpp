@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "bench/frame_bytes.h"
+#include "bench/frame_flood.h"
 #include "bench/median.h"
-#include "bench/pseudo_terminal.h"
 #include "bench/table_row.h"
 #include "capture/frame_fan_out.h"
 #include "capture/gif_recorder.h"
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"
+#include "tools/support/temp_folder.h"
 #include "viewer/window_handoff_sink.h"
 
 namespace {
@@ -91,12 +92,11 @@ int main() {
   setCanvasSink(fanOutFrame);
   attachSink(windowHandOffSink());
   attachSink(counter);
-  char folder[] = "/tmp/morqa-bench-recording-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
+  const TempDir folder("morqa-bench-recording");
   std::vector<double> bare, recording, fileRate;
   for (int round = 0; round < rounds; ++round) {
     bare.push_back(floodTurn(nullptr, "").framesPerSecond);
-    const std::string path = std::string(folder) + "/round" + std::to_string(round) + ".gif";
+    const std::string path = folder / ("round" + std::to_string(round) + ".gif");
     GifRecorder recorder(path, false, "");
     const Turn recorded = floodTurn(&recorder, path);
     recording.push_back(recorded.framesPerSecond);
@@ -105,7 +105,6 @@ int main() {
                  round + 1, bare.back(), recording.back(), fileRate.back() / 1e6);
     unlink(path.c_str());
   }
-  rmdir(folder);
   const double without = median(bare), with = median(recording);
   printRow("9a pipe with a GIF recording (full frames)", formatted("%.0f frames/s", with),
            formatted("without: %.0f frames/s", without), formatted("%.2f", with / without), ">= 0.9 of without",

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench/frame_bytes.h"
+#include "bench/frame_flood.h"
 #include "bench/process_stats.h"
-#include "bench/pseudo_terminal.h"
 #include "bench/table_row.h"
 #include "bench/viewer_process.h"
 
@@ -55,7 +55,7 @@ class Sender {
                 continue;
               }
             }
-            if (!device.writeAll(this->frame, stop)) break;
+            if (!device.send(this->frame, std::chrono::hours(24), &stop)) break;
             sent += static_cast<double>(this->frame.size());
             frames.fetch_add(1);
           }

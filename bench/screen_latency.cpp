@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/frame_bytes.h"
-#include "bench/pseudo_terminal.h"
+#include "bench/frame_flood.h"
 #include "bench/table_row.h"
 #include "bench/viewer_process.h"
 
@@ -51,9 +51,9 @@ std::vector<double> latenciesAtZoom(const std::string& program, const std::strin
     for (unsigned serial = 0; serial < frameCount; ++serial) {
       std::vector<std::uint8_t> frame = markedFrame(serial);
       frame.pop_back();
-      device.writeAll(frame, stop);
+      device.send(frame, std::chrono::hours(24), &stop);
       std::this_thread::sleep_for(codesSettle);
-      device.writeAll({0xFF}, stop);
+      device.send({0xFF}, std::chrono::hours(24), &stop);
       endByteWritten[serial] = monotonicNanoseconds();
       std::this_thread::sleep_for(betweenFrames);
     }

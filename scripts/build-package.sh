@@ -14,7 +14,9 @@ LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 export CXXFLAGS LDFLAGS
 
 # Build type None: the flags above are the whole optimisation and debug choice, as in Debian.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None
+# CPack would otherwise build every target, tests and benchmarks with them, before it installs;
+# the build below makes exactly what is installed.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target morqa-capture morqa-sim morqa_man_pages morqa_changelog
 rm -f "$build"/morqa-capture_*.deb
 (cd "$build" && cpack -G DEB)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The house style, checked: clang-format (.clang-format) in check mode over every tracked C++
-# source, then clang-tidy (.clang-tidy) over the sources a build compiles. Fails on any finding.
+# source, shellcheck over every tracked shell script (its errors and warnings; .shellcheckrc),
+# then clang-tidy (.clang-tidy) over the sources a build compiles. Fails on any finding.
 #
 #   check-style.sh BUILD_DIR [BASE]
 #
@@ -22,6 +23,13 @@ status=0
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 if ! "$format" --dry-run -Werror "${sources[@]}"; then
   echo "check-style: clang-format would change the files above (bash scripts/format.sh does it)" >&2
+  status=1
+fi
+
+# Every script, the sourced ones too: they name their shell in a directive.
+mapfile -t scripts < <(git ls-files '*.sh' 'scripts/windows/wine-run')
+if ! shellcheck -x -S warning "${scripts[@]}"; then
+  echo "check-style: shellcheck found the faults above" >&2
   status=1
 fi
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run real windows: an X server of their own (Xvfb), so that nothing
 # touches the user's display. start_private_xvfb exports DISPLAY for it; the caller's EXIT trap
 # calls stop_private_xvfb.

@@ -5,7 +5,7 @@
 # connects to again by itself. Reports frames sent and shown, errors and
 # resident memory at start and end. SOAK_SECONDS (600) sets the length, SOAK_RECONNECT_SECONDS (4)
 # the pause between reconnects.
-set -uo pipefail
+set -euo pipefail
 build=${1:?usage: soak.sh BUILD_DIR}
 # The preloaded probe needs a full path; a relative folder is taken from here.
 case $build in /*) ;; *) build="$PWD/$build" ;; esac
@@ -20,8 +20,8 @@ source "$(dirname "$0")/private-xvfb.sh"
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   stop_private_xvfb
   rm -rf "$work"
 }
@@ -41,7 +41,7 @@ MORQA_COM1="$work/com1" MORQA_UPDATE_RECT_LOG="$work/updates" \
 viewer=$!
 pids+=("$viewer")
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$viewer" 2>/dev/null | head -n 1)
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$viewer" 2>/dev/null | head -n 1 || true)
 if [ -z "$window" ]; then
   echo "soak: the program's window did not appear" >&2; cat "$work/viewer.err" >&2; exit 1
 fi
@@ -58,7 +58,7 @@ caption_becomes() {
   return 1
 }
 connect() { press 1; caption_becomes "$connected" || error "no \"$connected\" after key 1"; }
-backs() { grep -c ': back, connected$' "$work/viewer.out"; }
+backs() { grep -c ': back, connected$' "$work/viewer.out" || true; }
 # Waits up to 10 s for the program's line that it has connected again by itself.
 back_again() {
   for _ in $(seq 200); do
@@ -101,13 +101,15 @@ for _ in $(seq 100); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$viewer" 2>/dev/null; then
   error "the program did not end on Escape"
 else
-  wait "$viewer"; status=$?
+  status=0
+  wait "$viewer" || status=$?
   [ "$status" -eq 0 ] || error "the program ended with status $status"
 fi
-kill -TERM "$device"; wait "$device"
-messages=$(grep -c . "$work/viewer.err")
+kill -TERM "$device"
+wait "$device" || true
+messages=$(grep -c . "$work/viewer.err" || true)
 [ "$messages" -eq 0 ] || error "the program wrote $messages line(s) on standard error"
-[ -s "$work/device.err" ] && error "the device side failed: $(head -n 1 "$work/device.err")"
+if [ -s "$work/device.err" ]; then error "the device side failed: $(head -n 1 "$work/device.err")"; fi
 
 echo "soak: $((SECONDS - start)) s, reconnects: $keys by the keys, $hangups by the device hanging up"
 echo "soak: device: $(cat "$work/device.out")"

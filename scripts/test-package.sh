@@ -169,7 +169,7 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry")
 menu_result="no window with the caption \"Selected Com Port (1-8)\" appeared"
 no_ports=()
 for n in 1 2 3 4 5 6 7 8; do no_ports+=(-u "MORQA_COM$n"); done
-for attempt in 1 2; do
+for _ in 1 2; do
   env "${no_ports[@]}" PATH="$root/usr/bin:$PATH" sh -c "exec $exec_line" </dev/null >"$scratch/menu.out" 2>&1 &
   viewer=$!
   window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$viewer" 2>/dev/null | head -n 1 || true)

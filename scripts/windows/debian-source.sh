@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that cross-build a library for Windows from Debian's own source package.
 # debian_source PACKAGE VERSION DEST unpacks exactly that version of the source package into DEST
 # (made anew) and prints nothing else on success. A machine with no deb-src lines gets a sources

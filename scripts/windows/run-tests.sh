@@ -16,10 +16,16 @@ fi
 source "$here/wine-env.sh"
 source "$root/scripts/private-xvfb.sh"
 
-bridge="$build/device-bridge"
-if [ ! -x "$bridge" ] || [ "$here/device_bridge.cpp" -nt "$bridge" ]; then
-  c++ -std=c++20 -O2 -Wall -Wextra -o "$bridge" "$here/device_bridge.cpp"
+# The Linux side of the run (the device bridge and the window tests) is a CMake project of its
+# own, built first: the link tests need the bridge before they start.
+windows_tests="$build/window-tests"
+if ! { cmake -S "$root/tests/windows" -B "$windows_tests" -DMORQA_WINDOWS_BUILD="$build" >"$windows_tests.log" 2>&1 &&
+  cmake --build "$windows_tests" -j "${JOBS:-$(nproc)}" >>"$windows_tests.log" 2>&1; }; then
+  echo "run-tests: the Linux side of the Windows tests did not build; the end of $windows_tests.log:" >&2
+  tail -n 20 "$windows_tests.log" >&2
+  exit 1
 fi
+bridge="$windows_tests/morqa-device-bridge"
 
 server_pid=
 bridge_pid=
@@ -71,20 +77,13 @@ if [ ! -s "$WINE_DIR/bridge.port" ]; then
   cat "$WINE_DIR/bridge.log" >&2
   exit 1
 fi
-export MORQA_DEVICE_BRIDGE_PORT=$(cat "$WINE_DIR/bridge.port")
+MORQA_DEVICE_BRIDGE_PORT=$(cat "$WINE_DIR/bridge.port")
+export MORQA_DEVICE_BRIDGE_PORT
 
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=1
 
 # After the Windows test programs, not beside them: the window tests map COM1 and COM5 to devices
 # of their own, where the link tests' ports come and go through the bridge.
-windows_tests="$build/window-tests"
-if cmake -S "$root/tests/windows" -B "$windows_tests" -DMORQA_WINDOWS_BUILD="$build" >"$windows_tests.log" 2>&1 &&
-  cmake --build "$windows_tests" -j "${JOBS:-$(nproc)}" >>"$windows_tests.log" 2>&1; then
-  ctest --test-dir "$windows_tests" --output-on-failure "$@" || status=1
-else
-  echo "run-tests: the window tests did not build; the end of $windows_tests.log:" >&2
-  tail -n 20 "$windows_tests.log" >&2
-  status=1
-fi
+ctest --test-dir "$windows_tests" --output-on-failure "$@" || status=1
 exit "$status"

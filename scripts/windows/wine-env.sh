@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the Wine scripts: the prefix of one Windows build folder, its COM ports, and the
 # checks that keep Wine away from the machine's own serial ports.
 #

@@ -27,26 +27,16 @@ int entriesIn(const char* directory) {
 int openDescriptorCount() { return entriesIn("/proc/self/fd") - 1; }
 int threadCount() { return entriesIn("/proc/self/task"); }
 
-ReturningDevice::ReturningDevice() {
-  char pattern[] = "/tmp/morqa-faults-XXXXXX";
-  if (mkdtemp(pattern) != nullptr) {
-    directory = pattern;
-    path = directory + "/port";
-  }
-}
+ReturningDevice::ReturningDevice() : folder("morqa-faults"), path(folder / "port") {}
 
-ReturningDevice::~ReturningDevice() {
-  unplug();
-  if (!directory.empty()) ::rmdir(directory.c_str());
-}
+ReturningDevice::~ReturningDevice() { unplug(); }
 
 std::string ReturningDevice::plugIn() {
-  if (directory.empty()) return "no temporary folder for the port name";
   unplug();
   device = std::make_unique<DeviceSide>();
   if (!device->problem().empty()) return device->problem();
   // Made beside the name and renamed onto it, so that the name never points at a stale device.
-  const std::string staged = directory + "/staged";
+  const std::string staged = folder / "staged";
   std::error_code error;
   std::filesystem::create_symlink(device->portName(), staged, error);
   if (!error) std::filesystem::rename(staged, path, error);
@@ -54,7 +44,7 @@ std::string ReturningDevice::plugIn() {
 }
 
 void ReturningDevice::unplug() {
-  if (!directory.empty()) ::unlink(path.c_str());
+  ::unlink(path.c_str());
   device.reset();
 }
 

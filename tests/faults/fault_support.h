@@ -11,6 +11,7 @@
 #include "tests/link/device_side.h"
 #include "tests/link/flood.h"
 #include "tests/support/eventually.h"
+#include "tools/support/temp_folder.h"
 #include "tools/wire_frame.h"
 
 // Entries of /proc/self/fd and /proc/self/task.
@@ -33,7 +34,7 @@ class ReturningDevice {
   DeviceSide* present() { return device.get(); }
 
  private:
-  std::string directory;
+  TempDir folder;
   std::string path;
   std::unique_ptr<DeviceSide> device;
 };

@@ -1,15 +1,15 @@
 // The device's end is the master of a pseudo-terminal; the link opens its slave by path.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
+#include <exception>
 
 #include "tests/link/device_side.h"
-#include "tests/support/write_all.h"
+#include "tools/support/pseudo_terminal.h"
+#include "tools/support/write_all.h"
 
 namespace {
 
@@ -27,22 +27,14 @@ bool waitFor(int fd, short what, std::chrono::milliseconds patience) {
 }  // namespace
 
 DeviceSide::DeviceSide() {
-  int master = -1;
-  int slave = -1;
-  char path[PATH_MAX] = {};
-  if (openpty(&master, &slave, path, nullptr, nullptr) != 0) {
-    failure = std::string("openpty: ") + std::strerror(errno);
-    return;
+  try {
+    // As the kernel makes it: what the link sets on the line is what its tests read back.
+    PseudoTerminal made(PseudoTerminal::Unheld::hangsUp, PseudoTerminal::Settings::kernelDefault);
+    name = made.slavePath();
+    device = made.release();
+  } catch (const std::exception& error) {
+    failure = error.what();
   }
-  // The link opens the slave itself, by name; the device keeps only its own end.
-  ::close(slave);
-  if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0 || fcntl(master, F_SETFD, FD_CLOEXEC) != 0) {
-    failure = std::string("fcntl: ") + std::strerror(errno);
-    ::close(master);
-    return;
-  }
-  device = master;
-  name = path;
 }
 
 DeviceSide::~DeviceSide() { unplug(); }

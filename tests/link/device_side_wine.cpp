@@ -1,5 +1,5 @@
 // The device's end under Wine. A Windows program cannot make a pseudo-terminal, so the device
-// bridge (scripts/windows/device_bridge.cpp, started by scripts/windows/run-tests.sh) makes one
+// bridge (tests/windows/device_bridge.cpp, started by scripts/windows/run-tests.sh) makes one
 // for each test, points the COM port it hands out at the slave, and carries out this side's
 // requests on the master over a loopback connection: one request, one reply.
 #include <winsock2.h>

@@ -6,19 +6,7 @@
 #include <string>
 #include <vector>
 
-// A fresh folder under the system's temporary folder, removed with all it holds.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string path(const std::string& name) const { return (root / name).string(); }
-
- private:
-  std::filesystem::path root;
-};
+#include "tools/support/temp_folder.h"
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 void writeText(const std::string& path, const std::string& text);

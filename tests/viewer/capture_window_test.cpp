@@ -86,7 +86,7 @@ class CaptureWindowTest : public WindowTest {
   }
 
   PtyDevice device;
-  ScratchFolder folder;
+  TempDir folder;
   ScreenModel model;
   std::vector<std::vector<std::uint32_t>> pictures;
 };

@@ -26,7 +26,7 @@ bool publish(const std::string& folder, const std::string& text, std::string& ch
 }
 
 TEST(PublishedFile, TakesTheFirstFreeNameAndNeverReplacesOne) {
-  const ScratchFolder folder;
+  const TempDir folder;
   std::vector<std::string> chosen;
   // The same stem each time, as two shots in one millisecond have.
   for (const char* text : {"first", "second", "third"}) {
@@ -50,7 +50,7 @@ TEST(PublishedFile, AnUnwritableFolderIsOneReasonAndLeavesNothing) {
 }
 
 TEST(NewFile, ExistingFileIsRefusedUnlessReplacing) {
-  const ScratchFolder folder;
+  const TempDir folder;
   const std::string path = folder / "taken.gif";
   std::ofstream(path) << "keep me";
   std::string error;
@@ -66,7 +66,7 @@ TEST(NewFile, ExistingFileIsRefusedUnlessReplacing) {
 // Frames pushed far faster than a GIF can be written: the pushes never wait, the drops are said
 // once and counted, and the file still shows only pictures the window showed, in their order.
 TEST(GifRecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
-  const ScratchFolder folder;
+  const TempDir folder;
   const std::string path = folder / "fast.gif";
   static FrameCanvas unusedCanvas;
   static CodePicture picture;

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordOption, AnExistingFileIsRefusedBeforeAnyWindowAndKept) {
-  const ScratchFolder folder;
+  const TempDir folder;
   const std::string file = folder / "old.gif";
   std::ofstream(file) << "an earlier recording";
   ChildProcess program(MORQA_CAPTURE_PATH, noVideo, {"--record", file, "--port=3"});

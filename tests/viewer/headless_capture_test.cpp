@@ -1,6 +1,5 @@
 // The real program with --no-window against a pseudo-terminal playing the device, with no display
 // at all: SDL's video, if it were touched, could not start (SDL_VIDEODRIVER names no driver).
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +16,7 @@
 #include "pty_device.h"
 #include "screen_model.h"
 #include "tests/support/eventually.h"
+#include "tools/support/pseudo_terminal.h"
 #include "tools/wire_frame.h"
 
 namespace {
@@ -95,7 +95,7 @@ class HeadlessCapture : public ::testing::Test {
   }
 
   PtyDevice device;
-  ScratchFolder folder;
+  TempDir folder;
   ScreenModel model;
   std::vector<std::vector<std::uint32_t>> pictures;  // after each frame sent
   std::unique_ptr<ChildProcess> program;
@@ -231,7 +231,7 @@ TEST_F(HeadlessCapture, KilledWhileFramesPourInReadsAsAWholePrefixOfThem) {
   for (const int afterFrames : {2, 5, 9, 14}) {
     SCOPED_TRACE("killed after " + std::to_string(afterFrames) + " frames in the file");
     PtyDevice line;
-    ScratchFolder scratch;
+    TempDir scratch;
     const std::string file = scratch / "flood.gif";
     ChildProcess recorder(MORQA_CAPTURE_PATH, noDisplay, {"--no-window", "--port", line.path(), "--record", file});
     ASSERT_TRUE(line.waitUntilOpened(20s));
@@ -316,38 +316,31 @@ TEST_F(HeadlessCapture, AWriterThatFallsBehindHoldsTheLineAndLosesNoFrame) {
   expectFramesAre(decoded(file), frames);
 }
 
-// A terminal for the program's standard output and error: what it shows is read from the master.
+// A terminal for the program's standard output and error, on a line left raw so that what the
+// program writes arrives as it is: what it shows is read from the master.
 class TerminalScreen {
  public:
   TerminalScreen() {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) slave = ptsname(master);
     // Wide enough for the whole status line: a narrower terminal gets it cut to its width.
     const winsize size{1, 200, 0, 0};
-    ioctl(master, TIOCSWINSZ, &size);
+    ioctl(terminal.masterFd(), TIOCSWINSZ, &size);
   }
-  ~TerminalScreen() {
-    if (master >= 0) close(master);
-  }
-  TerminalScreen(const TerminalScreen&) = delete;
-  TerminalScreen& operator=(const TerminalScreen&) = delete;
 
-  const std::string& path() const { return slave; }
+  const std::string& path() const { return terminal.slavePath(); }
 
-  // Everything written so far, the terminal's "\r\n" for each line end made "\n" again.
+  // Everything written so far.
   std::string shown() {
     char buffer[4096];
-    for (pollfd ready{master, POLLIN, 0}; poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);) {
-      const ssize_t got = read(master, buffer, sizeof buffer);
+    for (pollfd ready{terminal.masterFd(), POLLIN, 0}; poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);) {
+      const ssize_t got = read(terminal.masterFd(), buffer, sizeof buffer);
       if (got <= 0) break;
       text.append(buffer, static_cast<std::size_t>(got));
     }
-    return std::regex_replace(text, std::regex("\r\n"), "\n");
+    return text;
   }
 
  private:
-  int master = -1;
-  std::string slave;
+  PseudoTerminal terminal;
   std::string text;
 };
 

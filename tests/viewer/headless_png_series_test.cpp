@@ -40,7 +40,7 @@ struct KnownSequence {
   std::vector<std::vector<std::uint32_t>> pictures;
 };
 
-KnownSequence writeKnownSequence(const ScratchFolder& folder, const std::string& name, unsigned count, unsigned seed) {
+KnownSequence writeKnownSequence(const TempDir& folder, const std::string& name, unsigned count, unsigned seed) {
   KnownSequence sequence;
   ScreenModel model;
   for (unsigned i = 0; i < count; ++i) {
@@ -106,7 +106,7 @@ void expectPicturesOf(const std::string& folder, const std::string& stem, const 
 }
 
 TEST(HeadlessPngSeries, FullSpeedRunsAreNumberedInFrameOrderUnderStemsOfTheirOwn) {
-  const ScratchFolder scratch;
+  const TempDir scratch;
   const std::string shots = scratch / "shots";
   const KnownSequence first = writeKnownSequence(scratch, "first", 200, 0);
   const KnownSequence second = writeKnownSequence(scratch, "second", 5, 7);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <string>
+
 namespace {
 
 struct LineCase {
@@ -37,3 +41,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The man page's example is read as the program would have written it for its own counts: a
+// change to the line's format that the page does not follow fails here.
+TEST(LineStatisticsText, IsWhatTheManPageShows) {
+  std::ifstream page(MORQA_MAN_PAGE_PATH);
+  ASSERT_TRUE(page) << MORQA_MAN_PAGE_PATH;
+  const std::regex example(R"(^(COM1: (\d+) frames?, (\d+) not whole, (\d+) bytes.* in ([0-9.]+) s .*)$)");
+  std::string line;
+  std::smatch found;
+  while (std::getline(page, line) && !std::regex_match(line, found, example)) {
+  }
+  ASSERT_FALSE(found.empty()) << "no statistics example in the man page";
+  const LineTotals totals{std::stoull(found[4]), std::stoull(found[2]), std::stoull(found[3])};
+  EXPECT_EQ(lineStatisticsText("COM1", totals, std::stod(found[5])), found[1].str());
+}

@@ -103,7 +103,7 @@ class WineCaptureTest : public WineViewerTest {
 
   PtyDevice device;
   WinePort port{1, device.terminalPath()};
-  ScratchFolder folder;
+  TempDir folder;
   ScreenModel model;
   std::vector<std::vector<std::uint32_t>> pictures;
 };

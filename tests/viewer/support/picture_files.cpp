@@ -58,13 +58,13 @@ std::optional<std::vector<DecodedFrame>> decodeWith(const std::vector<std::strin
 }  // namespace
 
 std::optional<std::vector<DecodedFrame>> decodePictures(const std::string& path, std::string& error) {
-  const ScratchFolder scratch;
+  const TempDir scratch;
   const std::string out = scratch / "frames";
   return decodeWith({MORQA_DECODE_PICTURES_PATH, path, out}, out, error);
 }
 
 std::optional<std::vector<DecodedFrame>> decodeEachPicture(const std::vector<std::string>& paths, std::string& error) {
-  const ScratchFolder scratch;
+  const TempDir scratch;
   const std::string out = scratch / "frames";
   std::vector<std::string> arguments = {MORQA_DECODE_PICTURES_PATH, "--many", out};
   arguments.insert(arguments.end(), paths.begin(), paths.end());
@@ -85,17 +85,6 @@ std::size_t waitForDecodedFrames(const std::string& path, std::size_t frames, in
     if (seen >= frames || std::chrono::steady_clock::now() >= deadline) return seen;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-}
-
-ScratchFolder::ScratchFolder() {
-  std::string pattern = "/tmp/morqa-capture-test-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  folder = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
 }
 
 std::vector<std::string> namesIn(const std::string& folder) {

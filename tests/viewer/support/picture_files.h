@@ -2,6 +2,8 @@
 // into the pictures a player shows, and the scratch folders the program writes them into.
 #pragma once
 
+#include "tools/support/temp_folder.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,20 +24,6 @@ std::optional<std::vector<DecodedFrame>> decodeEachPicture(const std::vector<std
 
 // Decodes until the file holds at least `frames` frames or the limit passes; how many it held last.
 std::size_t waitForDecodedFrames(const std::string& path, std::size_t frames, int limitMs);
-
-// A new empty folder under /tmp, removed with everything in it when the object goes.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& path() const { return folder; }
-  std::string operator/(const std::string& name) const { return folder + "/" + name; }
-
- private:
-  std::string folder;
-};
 
 // The names in a folder, sorted; the program's temporary files included.
 std::vector<std::string> namesIn(const std::string& folder);

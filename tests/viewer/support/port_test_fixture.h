@@ -33,15 +33,7 @@ inline std::vector<std::uint8_t> filled(int width, int height, std::uint8_t code
 // USB adapter comes back: a symbolic link in a folder of its own, made anew for each device.
 class ReturningPort {
  public:
-  ReturningPort() {
-    char folder[] = "/tmp/morqa-port-XXXXXX";
-    if (mkdtemp(folder) != nullptr) this->folder = folder;
-    portPath = std::filesystem::path(this->folder) / "port";
-  }
-  ~ReturningPort() {
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-  }
+  ReturningPort() : folder("morqa-port"), portPath(folder / "port") {}
   ReturningPort(const ReturningPort&) = delete;
   ReturningPort& operator=(const ReturningPort&) = delete;
 
@@ -53,7 +45,7 @@ class ReturningPort {
   }
 
  private:
-  std::string folder;
+  TempDir folder;
   std::filesystem::path portPath;
 };
 

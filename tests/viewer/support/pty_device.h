@@ -1,4 +1,4 @@
-// A device for the viewer's tests: the master of a pseudo-terminal whose slave the viewer opens by
+// A device for the viewer's tests: the shared pseudo-terminal (tools/support), whose slave the viewer opens by
 // path (through MORQA_COM<n>), a name of its own that is gone once the cable is out. The test writes the device's
 // screen stream to the master, watches whether the viewer holds the slave open, and pulls the cable out by closing the
 // master.
@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/support/pseudo_terminal.h"
+#include "tools/support/temp_folder.h"
+
 class PtyDevice {
  public:
   PtyDevice();
@@ -22,7 +25,7 @@ class PtyDevice {
   // The path the viewer opens.
   const std::string& path() const { return slavePath; }
   // The terminal itself, for what must see a terminal and not a link (Wine's port check).
-  const std::string& terminalPath() const { return terminal; }
+  const std::string& terminalPath() const { return terminal.slavePath(); }
 
   // Writes everything, waiting at most `patience` whenever the line is full; false when it stays
   // full or the cable is out.
@@ -40,10 +43,7 @@ class PtyDevice {
   bool setLine(const termios& settings);
 
  private:
-  bool waitForHangUpState(bool hungUp, std::chrono::milliseconds limit);
-
-  int master = -1;
-  std::string terminal;
-  std::string linkFolder;
+  PseudoTerminal terminal;
+  TempDir folder;
   std::string slavePath;
 };
