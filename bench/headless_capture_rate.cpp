@@ -38,6 +38,7 @@ double captureTurn(const std::string& capture, Writes writes, const std::string&
   if (writes == Writes::Pngs) args.insert(args.end(), {"--png-dir", scratch + "/pngs"});
   if (writes == Writes::Recording) args.insert(args.end(), {"--record", scratch + "/run.gif", "--force"});
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 

@@ -1,5 +1,6 @@
 #include "capture/capture_queue.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "capture/file_call_time.h"
@@ -85,7 +86,7 @@ std::string CaptureQueue::whatFallsBehind() const {
   const double writing = static_cast<double>(fileCallNanoseconds.load(std::memory_order_relaxed));
   if (busy <= 0) return "the writer";
   const bool disk = writing * 2 >= busy;
-  const int percent = static_cast<int>(100 * (disk ? writing : busy - writing) / busy + 0.5);
+  const long percent = std::lround(100 * (disk ? writing : busy - writing) / busy);
   return std::string(disk ? "writing to the disk" : "encoding") + " (" + std::to_string(percent) +
          "% of the writer's time)";
 }

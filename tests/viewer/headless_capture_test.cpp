@@ -381,12 +381,12 @@ TEST_F(HeadlessCapture, OnATerminalOneStatusLineIsRewrittenClearedForEveryMessag
                           R"(0:0[0-9] elapsed, (.*:.* left|time left unknown))");
   const std::vector<std::string> pieces = piecesOf(shown);
   std::size_t statusLines = 0;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (pieces[i].starts_with("[")) {
+  for (const std::string& piece : pieces) {
+    if (piece.starts_with("[")) {
       ++statusLines;
-      EXPECT_TRUE(std::regex_match(pieces[i], status)) << "a status line with more behind it: " << pieces[i];
+      EXPECT_TRUE(std::regex_match(piece, status)) << "a status line with more behind it: " << piece;
     } else {
-      EXPECT_TRUE(pieces[i].empty() || pieces[i].ends_with("\n")) << "not whole lines: " << pieces[i];
+      EXPECT_TRUE(piece.empty() || piece.ends_with("\n")) << "not whole lines: " << piece;
     }
   }
   EXPECT_GE(statusLines, 2u) << shown;

@@ -84,7 +84,7 @@ CaptureRun captureAtFullSpeed(const KnownSequence& sequence, const std::string& 
 // 000001 up in byte order.
 std::string stemOfRun(const std::vector<std::string>& names, std::size_t count) {
   if (names.size() != count || count == 0) return "";
-  const std::string stem = names[0].substr(0, names[0].size() - std::string("000001.png").size());
+  std::string stem = names[0].substr(0, names[0].size() - std::string("000001.png").size());
   for (std::size_t i = 0; i < count; ++i)
     if (names[i] != numbered(stem, i + 1)) return "";
   return stem;

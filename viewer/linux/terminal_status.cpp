@@ -15,6 +15,9 @@ bool active = false;
 bool shown = false;
 FILE* originalOutput = nullptr;
 FILE* originalError = nullptr;
+// The descriptors the stand-in streams write to, their cookies.
+int outputDescriptor = STDOUT_FILENO;
+int errorDescriptor = STDERR_FILENO;
 
 void writeAll(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
@@ -31,18 +34,18 @@ void clearIfShown() {
   shown = false;
 }
 
-// The write function of the streams that stand in for standard output and error: the descriptor
-// is the cookie.
+// The write function of the streams that stand in for standard output and error: the cookie
+// points to the descriptor.
 ssize_t writeClearingFirst(void* cookie, const char* bytes, std::size_t size) {
   std::lock_guard guard(lineLock);
   clearIfShown();
-  writeAll(static_cast<int>(reinterpret_cast<std::intptr_t>(cookie)), bytes, size);
+  writeAll(*static_cast<const int*>(cookie), bytes, size);
   return static_cast<ssize_t>(size);
 }
 
-FILE* clearingStream(int fd) {
+FILE* clearingStream(int& fd) {
   const cookie_io_functions_t functions{nullptr, writeClearingFirst, nullptr, nullptr};
-  FILE* stream = fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), "w", functions);
+  FILE* stream = fopencookie(&fd, "w", functions);
   // Whole lines reach the terminal, as they did from the streams replaced.
   if (stream) setvbuf(stream, nullptr, _IOLBF, BUFSIZ);
   return stream;
@@ -54,8 +57,8 @@ bool startTerminalStatus() {
   if (!isatty(STDERR_FILENO)) return false;
   std::fflush(stdout);
   std::fflush(stderr);
-  FILE* error = clearingStream(STDERR_FILENO);
-  FILE* output = isatty(STDOUT_FILENO) ? clearingStream(STDOUT_FILENO) : nullptr;
+  FILE* error = clearingStream(errorDescriptor);
+  FILE* output = isatty(STDOUT_FILENO) ? clearingStream(outputDescriptor) : nullptr;
   if (!error || (isatty(STDOUT_FILENO) && !output)) {
     if (error) std::fclose(error);
     if (output) std::fclose(output);
