@@ -44,7 +44,9 @@ class PngSeries : public FrameSink {
   // is published; empty before.
   std::string stem() const;
 
-  static constexpr unsigned mostEncoders = 8;
+  // Measured (bench row 10c): past four, more encoders did not raise the rate at a
+  // pseudo-terminal's full speed, which four keep up with even for noise.
+  static constexpr unsigned mostEncoders = 4;
 
  private:
   struct Slot;
