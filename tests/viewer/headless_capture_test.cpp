@@ -134,6 +134,19 @@ TEST_F(HeadlessCapture, AnAbsentPortGivesOneLineAndStatus1) {
   EXPECT_EQ(absent.standardOutput(), "");
 }
 
+TEST_F(HeadlessCapture, APngFolderThatCannotBeMadeIsRefusedWithStatus2BeforeThePortIsOpened) {
+  ChildProcess refused(MORQA_CAPTURE_PATH, noDisplay,
+                       {"--no-window", "--port", device.path(), "--png-dir", folder / "missing/shots"});
+  const auto status = refused.waitForExit(20s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 2);
+  const std::string error = refused.standardError();
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+  EXPECT_NE(error.find(folder / "missing/shots"), std::string::npos) << error;
+  EXPECT_EQ(refused.standardOutput(), "");
+  EXPECT_FALSE(device.waitUntilOpened(100ms));
+}
+
 TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWritten) {
   start({"--frames=5", "--png-dir", folder.path(), "--record", folder / "run.gif", "--verbose"});
   send(knownSequence()[0]);
