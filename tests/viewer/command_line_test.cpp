@@ -12,7 +12,7 @@ void PrintTo(const ViewerOptions& o, std::ostream* out) {
   *out << "{help " << o.showHelp << ", version " << o.showVersion << ", port '" << o.port << "', capture-dir '"
        << o.captureDir << "', record '" << o.recordPath << "', force " << o.force << ", no-window " << o.noWindow
        << ", frames " << o.frameLimit << ", png-dir '" << o.pngDir << "', zoom " << o.zoom << ", no-reconnect "
-       << o.noReconnect << "}";
+       << o.noReconnect << ", verbose " << o.verbose << "}";
 }
 
 namespace {
@@ -71,6 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
                  with([](ViewerOptions& o) {
                    o.noWindow = true, o.port = "/dev/ttyACM0", o.frameLimit = 1, o.pngDir = "shots/";
                  })},
+        GoodCase{"HeadlessVerbose", {"--no-window", "--verbose", "--port=2"}, with([](ViewerOptions& o) {
+                   o.noWindow = true, o.verbose = true, o.port = "COM2";
+                 })},
+        // Help and the version are answered whatever else the line holds, mistakes included.
+        GoodCase{"HelpBesideAnUnknownOption", {"--help", "--bogus"}, with([](ViewerOptions& o) { o.showHelp = true; })},
+        GoodCase{"HelpAfterAMissingValue", {"--record", "--help"}, with([](ViewerOptions& o) { o.showHelp = true; })},
         GoodCase{"HeadlessMostFramesRecorded",
                  {"--frames=1000000000", "--record", "x.gif", "--no-window", "--port=5"},
                  with([](ViewerOptions& o) {
@@ -126,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"HelpWithValue", {"--help=all"}, "--help takes no value"},
         BadCase{"HeadlessWithoutPort", {"--no-window", "--frames=1"}, "--no-window needs --port"},
         BadCase{"FramesInWindow", {"--port=1", "--frames=1"}, "--frames works only with --no-window"},
-        BadCase{"PngDirInWindow", {"--png-dir=shots"}, "--png-dir works only with --no-window"}),
+        BadCase{"PngDirInWindow", {"--png-dir=shots"}, "--png-dir works only with --no-window"},
+        BadCase{"VerboseInWindow", {"--port=1", "--verbose"}, "--verbose works only with --no-window"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HelpText, ListsEveryOptionOfTheTableWithItsValueAndHelp) {
