@@ -305,8 +305,11 @@ TEST_F(HeadlessCapture, AWriterThatFallsBehindHoldsTheLineAndLosesNoFrame) {
   // without a hold on the line the frames after it would be dropped.
   constexpr std::size_t frames = 60;
   const std::string file = folder / "slow.gif";
+  // A sanitizer build's leak check cannot run under ptrace: here it is left out.
+  std::vector<std::string> environment = noDisplay;
+  environment.push_back("ASAN_OPTIONS=detect_leaks=0");
   program = std::make_unique<ChildProcess>(
-      "/usr/bin/strace", noDisplay,
+      "/usr/bin/strace", environment,
       std::vector<std::string>{"-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
                                "inject=pwrite64:delay_exit=20000", MORQA_CAPTURE_PATH, "--no-window", "--port",
                                device.path(), "--frames", std::to_string(frames), "--record", file});
