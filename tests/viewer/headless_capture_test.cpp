@@ -307,7 +307,7 @@ TEST_F(HeadlessCapture, AWriterThatFallsBehindHoldsTheLineAndLosesNoFrame) {
   const std::string file = folder / "slow.gif";
   // A sanitizer build's leak check cannot run under ptrace: here it is left out.
   std::vector<std::string> environment = noDisplay;
-  environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
   program = std::make_unique<ChildProcess>(
       "/usr/bin/strace", environment,
       std::vector<std::string>{"-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
