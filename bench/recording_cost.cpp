@@ -1,6 +1,6 @@
 // Row 7: what a recording costs the link's worker. Full frames flood a pseudo-terminal into the
 // link, the decoder, the drawing and the fan-out with the window's hand-off, first with nothing
-// else attached and then with the GIF recorder attached too, taking turns a second each in one
+// else attached and then with the recorder attached too, taking turns a second each in one
 // run; the ratio is that of the medians. The recorder's writer thread encodes and writes on its
 // own, so what the worker pays is its queue copy; frames the writer could not keep up with are
 // dropped and counted, and reported here beside the file's size per second.
@@ -21,7 +21,7 @@
 #include "bench/median.h"
 #include "bench/table_row.h"
 #include "capture/frame_fan_out.h"
-#include "capture/gif_recorder.h"
+#include "capture/recorder.h"
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"
 #include "tools/support/temp_folder.h"
@@ -57,7 +57,7 @@ struct Turn {
   double fileBytesPerSecond;
 };
 
-Turn floodTurn(GifRecorder* recorder, const std::string& path) {
+Turn floodTurn(Recorder* recorder, const std::string& path) {
   PseudoTerminal device;
   SerialLink link;
   link.setByteHandler(decodeByte);
@@ -97,7 +97,7 @@ int main() {
   for (int round = 0; round < rounds; ++round) {
     bare.push_back(floodTurn(nullptr, "").framesPerSecond);
     const std::string path = folder / ("round" + std::to_string(round) + ".gif");
-    GifRecorder recorder(path, false, "");
+    Recorder recorder(path, false, "");
     const Turn recorded = floodTurn(&recorder, path);
     recording.push_back(recorded.framesPerSecond);
     fileRate.push_back(recorded.fileBytesPerSecond);

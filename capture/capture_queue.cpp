@@ -25,8 +25,8 @@ void fillWithWholePicture(CaptureItem& item, CaptureItem::Kind kind, const CodeP
   std::memcpy(item.codes, picture.codes, sizeof picture.codes);
 }
 
-CaptureQueue::CaptureQueue(std::size_t capacity, Writer writer, void* context)
-    : capacity(capacity), writer(writer), context(context) {}
+CaptureQueue::CaptureQueue(std::size_t capacity, Writer writer, void* context, Idle idle)
+    : capacity(capacity), writer(writer), context(context), idle(idle) {}
 
 CaptureQueue::~CaptureQueue() { finish(); }
 
@@ -62,28 +62,44 @@ void CaptureQueue::finish() {
 
 void CaptureQueue::run() {
   std::unique_lock guard(lock);
+  // The writer's own time, and how much of it goes to the file calls.
+  countFileCallsOfThisThreadIn(&writerTime);
+  const auto measured = [this](auto work) {
+    writerTime.startWork();
+    work();
+    writerTime.endWork();
+  };
+  auto idleAt = CaptureClock::time_point::max();
+  const auto askIdle = [&] {
+    guard.unlock();
+    measured([&] { idleAt = idle ? idle(context, CaptureClock::now()) : CaptureClock::time_point::max(); });
+    guard.lock();
+  };
   for (;;) {
-    changed.wait(guard, [this] { return count > 0 || finishing; });
+    const auto ready = [this] { return count > 0 || finishing; };
+    if (idleAt == CaptureClock::time_point::max()) {
+      changed.wait(guard, ready);
+    } else if (!changed.wait_until(guard, idleAt, ready)) {
+      askIdle();
+      continue;
+    }
     if (count == 0) return;
     const CaptureItem& item = slots[first];
     guard.unlock();
     // The disk is written with the lock released: the producer keeps filling other slots.
-    const auto began = std::chrono::steady_clock::now();
-    const auto fileTimeBefore = fileCallTimeOfThisThread();
-    writer(context, item);
-    const auto busy = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began);
-    busyNanoseconds.fetch_add(busy.count(), std::memory_order_relaxed);
-    fileCallNanoseconds.fetch_add((fileCallTimeOfThisThread() - fileTimeBefore).count(), std::memory_order_relaxed);
+    measured([&] { writer(context, item); });
     guard.lock();
     first = (first + 1) % capacity;
     --count;
     freed.notify_one();
+    askIdle();
   }
 }
 
 std::string CaptureQueue::whatFallsBehind() const {
-  const double busy = static_cast<double>(busyNanoseconds.load(std::memory_order_relaxed));
-  const double writing = static_cast<double>(fileCallNanoseconds.load(std::memory_order_relaxed));
+  double busy = 0;
+  double writing = 0;
+  writerTime.soFar(busy, writing);
   if (busy <= 0) return "the writer";
   const bool disk = writing * 2 >= busy;
   const long percent = std::lround(100 * (disk ? writing : busy - writing) / busy);

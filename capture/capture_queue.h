@@ -4,8 +4,11 @@
 // (setProducersWaitForWriters) reserve() waits for a slot instead, so that the link stops taking
 // bytes until the writer catches up and nothing is dropped. The slots are allocated once, with
 // the first one reserved; the writer thread starts with the first item and is ended by finish(),
-// which first lets it write everything queued. One producer at a time (the fan-out's lock orders
-// them). The writer's time is measured, so that falling behind can be blamed on what it is.
+// which first lets it write everything queued. A writer whose work also depends on time gives an
+// idle call: after each item, and whenever the time it last asked for passes with nothing queued,
+// it is called with the time and answers when it wants to be called next. One producer at a time
+// (the fan-out's lock orders them). The writer's time is measured, so that falling behind can be
+// blamed on what it is.
 #pragma once
 
 #include <atomic>
@@ -17,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/file_call_time.h"
 #include "capture/frame_sink.h"
 
 struct CaptureItem {
@@ -41,7 +45,8 @@ bool producersWaitForWriters();
 class CaptureQueue {
  public:
   using Writer = void (*)(void* context, const CaptureItem& item);
-  CaptureQueue(std::size_t capacity, Writer writer, void* context);
+  using Idle = CaptureClock::time_point (*)(void* context, CaptureClock::time_point now);
+  CaptureQueue(std::size_t capacity, Writer writer, void* context, Idle idle = nullptr);
   ~CaptureQueue();
   CaptureQueue(const CaptureQueue&) = delete;
   CaptureQueue& operator=(const CaptureQueue&) = delete;
@@ -51,8 +56,8 @@ class CaptureQueue {
   CaptureItem* reserve(std::size_t keepFree = 0);
   void commit();
 
-  // What holds the writer up, measured over what it has written so far: "encoding (80% of the
-  // writer's time)" or "writing to the disk (75% of the writer's time)".
+  // What holds the writer up, measured over what it has written so far and what it has in hand:
+  // "encoding (80% of the writer's time)" or "writing to the disk (75% of the writer's time)".
   std::string whatFallsBehind() const;
 
   // Waits until every committed item is written, then ends the writer thread; a later commit
@@ -65,6 +70,7 @@ class CaptureQueue {
   const std::size_t capacity;
   const Writer writer;
   void* const context;
+  const Idle idle;
   std::mutex lock;
   std::condition_variable changed;
   std::condition_variable freed;
@@ -73,6 +79,5 @@ class CaptureQueue {
   std::size_t count = 0;  // committed items not written yet
   bool finishing = false;
   std::thread thread;
-  std::atomic<std::int64_t> busyNanoseconds{0};
-  std::atomic<std::int64_t> fileCallNanoseconds{0};
+  WriterTime writerTime;
 };

@@ -164,7 +164,7 @@ void PngSeries::publishBatch(std::vector<Written>& batch) {
     bool taken = false;
     const bool done = runNumber == 0
                           ? publishFirst(written, error)
-                          : written.file->publishSyncedAs(numbered(chosenStem, written.number), taken, error);
+                          : written.file->publishFlushedAs(numbered(chosenStem, written.number), taken, error);
     if (!done) {
       fail(taken ? numbered(chosenStem, written.number) + ": a file of that name appeared meanwhile" : error);
       continue;
@@ -188,7 +188,7 @@ bool PngSeries::publishFirst(Written& written, std::string& error) {
       continue;
     const std::string stem = pathIn(folder, name);
     bool taken = false;
-    if (written.file->publishSyncedAs(numbered(stem, written.number), taken, error)) {
+    if (written.file->publishFlushedAs(numbered(stem, written.number), taken, error)) {
       runNumber = run;
       chosenStem = stem;
       std::lock_guard guard(stemLock);

@@ -42,7 +42,8 @@ void ScreenshotTaker::writeItem(void* self, const CaptureItem& item) {
   const std::vector<std::uint8_t> png = encodePng(item.codes, item.width, item.height, error);
   PendingFile file;
   if (!png.empty() && file.create(taker->folder, error) && file.write(png.data(), png.size(), error) &&
-      file.publish(pathIn(taker->folder, captureStem(item.wallTime)), ".png", chosen, error)) {
+      file.publishUnderFreeName(pathIn(taker->folder, captureStem(item.wallTime)), ".png", chosen, error) &&
+      file.close(error)) {
     std::printf("%s\n", chosen.c_str());
     std::fflush(stdout);
     return;

@@ -3,25 +3,49 @@
 #include <cstdio>
 #include <memory>
 
+#include "capture/capture_file.h"
 #include "capture/frame_fan_out.h"
-#include "capture/gif_recorder.h"
 #include "capture/png_series.h"
+#include "capture/recorder.h"
 #include "capture/screenshot_taker.h"
 
 namespace {
 
-std::unique_ptr<GifRecorder> recorderForEveryConnection;
+std::unique_ptr<Recorder> recorderForEveryConnection;
 std::unique_ptr<PngSeries> pngOfEveryFrame;
 std::unique_ptr<ScreenshotTaker> screenshotTaker;
-std::unique_ptr<GifRecorder> keyRecorder;
+std::unique_ptr<Recorder> keyRecorder;
+
+std::string folderProblem(const std::string& option, const std::string& folder, bool make) {
+  std::string error;
+  if ((make && !makeFolder(folder, error)) || !folderTakesFiles(folder, error)) return option + " " + error;
+  return "";
+}
 
 }  // namespace
 
+std::string captureStartProblem(const ViewerOptions& options) {
+  const std::string& record = options.recordPath;
+  if (!record.empty()) {
+    if (std::string problem = recordingNameProblem(record); !problem.empty()) return problem;
+    if (const std::string reason = notAFileReason(record); !reason.empty())
+      return record + " " + reason + ": a recording is only ever put where a file or nothing is";
+    if (!options.force && fileExists(record)) return record + " already exists (give --force to replace it)";
+    if (std::string problem = folderProblem("--record", folderOf(record), false); !problem.empty()) return problem;
+  }
+  if (!options.captureDir.empty())
+    if (std::string problem = folderProblem("--capture-dir", options.captureDir, true); !problem.empty())
+      return problem;
+  if (!options.pngDir.empty())
+    if (std::string problem = folderProblem("--png-dir", options.pngDir, true); !problem.empty()) return problem;
+  return "";
+}
+
 void startCapture(const ViewerOptions& options) {
   screenshotTaker = std::make_unique<ScreenshotTaker>(options.captureDir);
-  keyRecorder = std::make_unique<GifRecorder>("", false, options.captureDir);
+  keyRecorder = std::make_unique<Recorder>("", false, options.captureDir);
   if (!options.recordPath.empty()) {
-    recorderForEveryConnection = std::make_unique<GifRecorder>(options.recordPath, options.force, "");
+    recorderForEveryConnection = std::make_unique<Recorder>(options.recordPath, options.force, "");
     setSinkForEveryConnection(recorderForEveryConnection.get());
   }
   if (!options.pngDir.empty()) {
@@ -30,7 +54,6 @@ void startCapture(const ViewerOptions& options) {
     attachSink(*pngOfEveryFrame);
   }
 }
-
 void takeScreenshot() { captureCurrentPicture(*screenshotTaker); }
 
 void toggleRecording() {

@@ -9,6 +9,13 @@
 
 #include "viewer/command_line.h"
 
+// Why the capture the options ask for cannot be written, in one line (without the program's name
+// and newline), found before any window or port is opened: a --record name of no format, or one
+// that is a folder, a FIFO, a device or a socket, or taken without --force, and a capture folder
+// that is missing or takes no files. --capture-dir and --png-dir are made when missing. Empty when
+// all is well.
+std::string captureStartProblem(const ViewerOptions& options);
+
 void startCapture(const ViewerOptions& options);
 
 // The s key: the window's picture as a PNG.

@@ -14,7 +14,9 @@ constexpr ExitStatusEntry entries[] = {
     {"1",
      "the display, or with --no-window the port, cannot be opened; or a capture file was not written "
      "whole."},
-    {"2", "a bad command line, or a capture file or folder refused before anything is opened."},
+    {"2",
+     "a bad command line (an unknown option, a bad value), a --record name refused (another extension, not a "
+     "file, or one that exists without --force), or a capture folder that cannot be made or written to."},
     {"3",
      "with --no-window, the device went away before the frames asked for with --frames (or at all "
      "without --frames)."},

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <deque>
 
-#include "capture/capture_file.h"
 #include "capture/capture_queue.h"
 #include "capture/counted_words.h"
 #include "capture/frame_fan_out.h"
@@ -106,11 +105,6 @@ int runHeadlessCapture(const ViewerOptions& options) {
     return exitFailed;
   }
   setFanOutWaiterWakeUp(requestMainThreadWakeUp);
-  std::string error;
-  if (!options.pngDir.empty() && !makeFolder(options.pngDir, error)) {
-    std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
-    return exitBadCommandLine;
-  }
   catchStopSignals();
   clearFrameStore();
   setCanvasSink(fanOutFrame);

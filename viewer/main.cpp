@@ -1,10 +1,10 @@
 // SDL's start-up code calls main (on some systems under another name, which SDL.h arranges).
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "SDL.h"
-#include "capture/capture_file.h"
 #include "viewer/capture_session.h"
 #include "viewer/command_line.h"
 #include "viewer/exit_status.h"
@@ -31,9 +31,8 @@ int main(int argc, char* argv[]) {
     std::printf("%s %s\n", programName, programVersion);
     return exitDone;
   }
-  if (!options.recordPath.empty() && !options.force && fileExists(options.recordPath)) {
-    std::fprintf(stderr, "%s: %s already exists (give --force to replace it)\n", programName,
-                 options.recordPath.c_str());
+  if (const std::string problem = captureStartProblem(options); !problem.empty()) {
+    std::fprintf(stderr, "%s: %s\n", programName, problem.c_str());
     return exitBadCommandLine;
   }
   if (options.noWindow) return runHeadlessCapture(options);

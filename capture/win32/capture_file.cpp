@@ -8,13 +8,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 // The descriptors are the C runtime's, each over a handle this file opened itself: the callers
 // keep the plain `int` they have on Linux, and every operation goes to the handle underneath.
 
 namespace {
-
-constexpr int mostNameTries = 10000;
 
 // The system's own sentence, without the full stop and line break Windows ends it with.
 std::string systemMessage(DWORD code) {
@@ -41,14 +41,11 @@ std::wstring wide(const std::string& path) {
 
 bool nameTaken(DWORD code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
 
-std::string numberedName(const std::string& stem, const std::string& extension, int n) {
-  return stem + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
-}
-
-// Readers may look at a recording while it grows; nobody else writes to it or deletes it.
-HANDLE openHandle(const std::string& path, DWORD disposition) {
-  return CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
+// Readers may look at a recording while it grows; nobody else writes to it. Sharing delete is what
+// lets the file be moved to its name while it is still open for writing.
+HANDLE openHandle(const std::string& path, DWORD disposition, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  return CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, disposition,
+                     flags, nullptr);
 }
 
 // -1 with `code` set when the runtime has no descriptor left; the handle is closed then.
@@ -63,43 +60,41 @@ int descriptorFor(HANDLE handle, DWORD& code) {
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
+std::string orCurrent(const std::string& folder) { return folder.empty() ? "." : folder; }
+
+constexpr const char* temporaryPrefix = ".morqa-";
+constexpr const char* temporarySuffix = ".part";
+
+std::uint64_t ticksOf(const FILETIME& time) { return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime; }
+
+// A killed run leaves its temporary files, which Windows cannot make without a name. The first
+// file a run makes in a folder removes the ones there last written before the run started: never
+// a newer one, which a run still going may be writing.
+void removeEarlierRunsTemporaryFiles(const std::string& folder) {
+  static std::mutex lock;
+  static std::set<std::string> cleaned;
+  {
+    std::lock_guard guard(lock);
+    if (!cleaned.insert(folder).second) return;
+  }
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return;
+  WIN32_FIND_DATAW found;
+  const HANDLE search =
+      FindFirstFileW(wide(pathIn(folder, std::string(temporaryPrefix) + "*" + temporarySuffix)).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ticksOf(found.ftLastWriteTime) < ticksOf(created))
+      DeleteFileW((wide(folder.empty() ? "" : pathIn(folder, "")) + found.cFileName).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 }  // namespace
 
 std::string pathIn(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   return folder.back() == '/' || folder.back() == '\\' ? folder + name : folder + "/" + name;
-}
-
-int createFile(const std::string& path, bool replace, std::string& error) {
-  const HANDLE handle = openHandle(path, replace ? CREATE_ALWAYS : CREATE_NEW);
-  DWORD code = GetLastError();
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = reasonFor(path, code);
-    return -1;
-  }
-  const int fd = descriptorFor(handle, code);
-  if (fd < 0) error = reasonFor(path, code);
-  return fd;
-}
-
-int createFirstFreeFile(const std::string& stem, const std::string& extension, std::string& chosen,
-                        std::string& error) {
-  for (int n = 1; n <= mostNameTries; ++n) {
-    chosen = numberedName(stem, extension, n);
-    const HANDLE handle = openHandle(chosen, CREATE_NEW);
-    DWORD code = GetLastError();
-    if (handle != INVALID_HANDLE_VALUE) {
-      const int fd = descriptorFor(handle, code);
-      if (fd < 0) error = reasonFor(chosen, code);
-      return fd;
-    }
-    if (!nameTaken(code)) {
-      error = reasonFor(chosen, code);
-      return -1;
-    }
-  }
-  error = stem + extension + ": every name up to -" + std::to_string(mostNameTries) + " is taken";
-  return -1;
 }
 
 bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, std::string& error) {
@@ -137,109 +132,108 @@ void truncateTo(int fd, std::uint64_t size) {
   if (SetFilePointerEx(handle, end, nullptr, FILE_BEGIN)) SetEndOfFile(handle);
 }
 
-bool closeFile(int fd, std::string& error) {
-  if (_close(fd) == 0) return true;
-  error = std::strerror(errno);
-  return false;
-}
-
 bool fileExists(const std::string& path) { return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string notAFileReason(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "is a folder";
+  return "";
+}
 
 bool makeFolder(const std::string& folder, std::string& error) {
   const std::wstring name = wide(folder);
   const DWORD attributes = GetFileAttributesW(name.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+    error = folder + ": not a folder";
+    return false;
+  }
   if (CreateDirectoryW(name.c_str(), nullptr)) return true;
   error = reasonFor(folder, GetLastError());
   return false;
 }
 
-// Windows cannot flush a folder's files in one call: each is flushed as it is published instead.
-bool syncFolderFiles(const std::string&, std::string&) { return true; }
+bool folderTakesFiles(const std::string& folder, std::string& error) {
+  const std::string probe =
+      pathIn(folder, std::string(temporaryPrefix) + std::to_string(GetCurrentProcessId()) + "-probe" + temporarySuffix);
+  const HANDLE handle = openHandle(probe, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return true;
+  }
+  error = reasonFor(orCurrent(folder), GetLastError());
+  return false;
+}
 
 PendingFile::~PendingFile() {
   if (fd >= 0) _close(fd);
   if (!temporaryPath.empty()) DeleteFileW(wide(temporaryPath).c_str());
 }
 
-bool PendingFile::create(const std::string& folder, std::string& error) {
+bool PendingFile::create(const std::string& inFolder, std::string& error) {
+  folder = inFolder;
+  removeEarlierRunsTemporaryFiles(folder);
   // Unique within the process by the counter, against other processes by the process id; a name
   // someone else has anyway is skipped, never opened.
   static std::atomic<unsigned> created{0};
-  const std::string where = folder.empty() ? "." : folder;
-  for (int tries = 0; tries < mostNameTries; ++tries) {
+  for (int tries = 0; tries < 1000; ++tries) {
     const std::string path =
-        pathIn(folder, ".morqa-" + std::to_string(GetCurrentProcessId()) + "-" +
-                           std::to_string(created.fetch_add(1, std::memory_order_relaxed)) + ".part");
+        pathIn(folder, temporaryPrefix + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(created.fetch_add(1, std::memory_order_relaxed)) + temporarySuffix);
     const HANDLE handle = openHandle(path, CREATE_NEW);
     DWORD code = GetLastError();
     if (handle == INVALID_HANDLE_VALUE) {
       if (nameTaken(code)) continue;
-      error = reasonFor(where, code);
+      error = reasonFor(orCurrent(folder), code);
       return false;
     }
     fd = descriptorFor(handle, code);
     if (fd < 0) {
       DeleteFileW(wide(path).c_str());
-      error = reasonFor(where, code);
+      error = reasonFor(orCurrent(folder), code);
       return false;
     }
     temporaryPath = path;
     return true;
   }
-  error = where + ": no free temporary name";
+  error = orCurrent(folder) + ": no free temporary name";
   return false;
 }
 
-bool PendingFile::publish(const std::string& stem, const std::string& extension, std::string& chosen,
-                          std::string& error) {
+// Windows cannot flush a folder's files in one call: each is flushed as it is published instead.
+const bool folderSyncFlushesFiles = false;
+
+bool syncFolderFiles(const std::string&, std::string&) { return true; }
+
+bool PendingFile::flush(std::string& error) {
   const FileCallTimer timed;
-  const bool flushed = FlushFileBuffers(handleOf(fd));
-  const DWORD flushCode = GetLastError();
-  const bool closed = _close(fd) == 0;
-  fd = -1;
-  if (!flushed || !closed) {
-    error = flushed ? temporaryPath + ": " + std::strerror(errno) : reasonFor(temporaryPath, flushCode);
-    return false;
-  }
+  if (FlushFileBuffers(handleOf(fd))) return true;
+  error = reasonFor(temporaryPath, GetLastError());
+  return false;
+}
+
+PendingFile::Naming PendingFile::tryName(const std::string& path, bool replace, std::string& error) {
   // Without MOVEFILE_REPLACE_EXISTING a move never replaces a file: a name taken meanwhile is
-  // refused and the next one tried.
-  const std::wstring from = wide(temporaryPath);
-  for (int n = 1; n <= mostNameTries; ++n) {
-    chosen = numberedName(stem, extension, n);
-    if (MoveFileExW(from.c_str(), wide(chosen).c_str(), MOVEFILE_WRITE_THROUGH)) {
-      temporaryPath.clear();
-      return true;
-    }
-    const DWORD code = GetLastError();
-    if (!nameTaken(code)) {
-      error = reasonFor(chosen, code);
-      return false;
-    }
-  }
-  error = stem + extension + ": every name up to -" + std::to_string(mostNameTries) + " is taken";
-  return false;
-}
-
-bool PendingFile::publishSyncedAs(const std::string& path, bool& taken, std::string& error) {
-  const FileCallTimer timed;
-  taken = false;
-  if (fd >= 0) {
-    const bool flushed = FlushFileBuffers(handleOf(fd));
-    const DWORD flushCode = GetLastError();
-    const bool closed = _close(fd) == 0;
-    fd = -1;
-    if (!flushed || !closed) {
-      error = flushed ? temporaryPath + ": " + std::strerror(errno) : reasonFor(temporaryPath, flushCode);
-      return false;
-    }
-  }
-  if (MoveFileExW(wide(temporaryPath).c_str(), wide(path).c_str(), MOVEFILE_WRITE_THROUGH)) {
+  // refused and the next one tried. With it, a file or link there is replaced, never written.
+  const DWORD how = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (MoveFileExW(wide(temporaryPath).c_str(), wide(path).c_str(), how)) {
     temporaryPath.clear();
-    return true;
+    published = true;
+    name = path;
+    return Naming::Done;
   }
   const DWORD code = GetLastError();
-  taken = nameTaken(code);
+  if (!replace && nameTaken(code)) return Naming::Taken;
   error = reasonFor(path, code);
-  return false;
+  return Naming::Failed;
+}
+
+bool PendingFile::close(std::string& error) {
+  const int closing = fd;
+  fd = -1;
+  if (closing >= 0 && _close(closing) != 0) {
+    error = (published ? name : orCurrent(folder)) + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
 }

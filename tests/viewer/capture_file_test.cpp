@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,6 +42,15 @@ class CaptureFileTest : public ::testing::Test {
   std::string folder;
 };
 
+// Linux writes a capture file with no name until it is whole; Windows under a temporary one.
+#ifdef _WIN32
+constexpr std::size_t namesWhileWriting = 1;
+constexpr bool removesEarlierRunsFiles = true;
+#else
+constexpr std::size_t namesWhileWriting = 0;
+constexpr bool removesEarlierRunsFiles = false;  // it never leaves any
+#endif
+
 TEST_F(CaptureFileTest, PublishingPassesOverFilesOthersWroteAndLeavesThemAsTheyWere) {
   writeFile(at("morqa-20260101-120000-000.png"), "theirs");
   writeFile(at("morqa-20260101-120000-000-2.png"), "theirs too");
@@ -49,7 +59,8 @@ TEST_F(CaptureFileTest, PublishingPassesOverFilesOthersWroteAndLeavesThemAsTheyW
     PendingFile file;
     ASSERT_TRUE(file.create(folder, error)) << error;
     ASSERT_TRUE(file.write("ours", 4, error)) << error;
-    ASSERT_TRUE(file.publish(at("morqa-20260101-120000-000"), ".png", chosen, error)) << error;
+    ASSERT_TRUE(file.publishUnderFreeName(at("morqa-20260101-120000-000"), ".png", chosen, error)) << error;
+    ASSERT_TRUE(file.close(error)) << error;
   }
   EXPECT_EQ(chosen, at("morqa-20260101-120000-000-3.png"));
   EXPECT_EQ(contentsOf(chosen), "ours");
@@ -64,7 +75,7 @@ TEST_F(CaptureFileTest, AFileNeverPublishedLeavesNothingAndAMissingFolderIsAReas
     PendingFile file;
     ASSERT_TRUE(file.create(folder, error)) << error;
     ASSERT_TRUE(file.write("half", 4, error)) << error;
-    EXPECT_EQ(entriesIn(folder), 1u);
+    EXPECT_EQ(entriesIn(folder), namesWhileWriting);
   }
   EXPECT_EQ(entriesIn(folder), 0u);
 
@@ -75,38 +86,70 @@ TEST_F(CaptureFileTest, AFileNeverPublishedLeavesNothingAndAMissingFolderIsAReas
   EXPECT_GT(error.size(), missing.size() + 2) << "the system's reason is missing";
 }
 
-TEST_F(CaptureFileTest, NewFilesSkipTakenNamesAndAreWrittenAtOffsetsAndCut) {
+// A recording is written on at offsets after it has its name, through the same descriptor.
+TEST_F(CaptureFileTest, ANameIsTakenOnlyWhereFreeOrByReplacingAndTheFileGoesOnBeingWritten) {
   const std::string taken = at("run.gif");
   writeFile(taken, "keep me");
-  std::string chosen, error;
-  EXPECT_EQ(createFile(taken, false, error), -1);
-  EXPECT_EQ(error.rfind(taken + ": ", 0), 0u) << error;
+  std::string error;
+  {
+    PendingFile refused;
+    ASSERT_TRUE(refused.create(folder, error)) << error;
+    EXPECT_FALSE(refused.publishAs(taken, error));
+    EXPECT_EQ(error, taken + ": already exists");
+    EXPECT_EQ(contentsOf(taken), "keep me");
+  }
 
-  const int fd = createFirstFreeFile(at("run"), ".gif", chosen, error);
-  ASSERT_GE(fd, 0) << error;
-  EXPECT_EQ(chosen, at("run-2.gif"));
-  ASSERT_TRUE(writeAt(fd, 0, "abcdef", 6, error)) << error;
-  ASSERT_TRUE(writeAt(fd, 2, "XY", 2, error)) << error;
-  ASSERT_TRUE(writeAt(fd, 6, "gh", 2, error)) << error;
-  truncateTo(fd, 7);
-  ASSERT_TRUE(closeFile(fd, error)) << error;
-  EXPECT_EQ(contentsOf(chosen), "abXYefg");
-  EXPECT_EQ(contentsOf(taken), "keep me");
-  EXPECT_TRUE(fileExists(chosen));
-  EXPECT_FALSE(fileExists(at("run-3.gif")));
+  PendingFile file;
+  ASSERT_TRUE(file.create(folder, error)) << error;
+  ASSERT_TRUE(writeAt(file.descriptor(), 0, "abcdef", 6, error)) << error;
+  ASSERT_TRUE(file.publishReplacing(taken, error)) << error;
+  ASSERT_TRUE(writeAt(file.descriptor(), 2, "XY", 2, error)) << error;
+  ASSERT_TRUE(writeAt(file.descriptor(), 6, "gh", 2, error)) << error;
+  truncateTo(file.descriptor(), 7);
+  ASSERT_TRUE(file.close(error)) << error;
+  EXPECT_EQ(contentsOf(taken), "abXYefg");
+  EXPECT_EQ(entriesIn(folder), 1u);
+  EXPECT_TRUE(fileExists(taken));
+  EXPECT_FALSE(fileExists(at("run-2.gif")));
 }
 
-TEST_F(CaptureFileTest, FoldersAreMadeOnceAndNeverUnderAMissingParent) {
+// Where a file cannot be made without a name, a killed run's temporary files are removed by the
+// next run that writes into the folder: only its own kind, and only those older than the run.
+TEST_F(CaptureFileTest, EarlierRunsTemporaryFilesGoAndOnlyThose) {
+  const std::string earlier = at(".morqa-4711-0.part"), running = at(".morqa-4712-0.part"), theirs = at("notes.part");
+  for (const std::string& path : {earlier, running, theirs}) writeFile(path, "x");
+  const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+  fs::last_write_time(earlier, longAgo);
+  fs::last_write_time(theirs, longAgo);
+  std::string error;
+  PendingFile file;
+  ASSERT_TRUE(file.create(folder, error)) << error;
+  EXPECT_EQ(fs::exists(earlier), !removesEarlierRunsFiles);
+  EXPECT_TRUE(fs::exists(running)) << "a file newer than this run was removed";
+  EXPECT_TRUE(fs::exists(theirs)) << "a file of another program was removed";
+}
+
+TEST_F(CaptureFileTest, FoldersAreMadeOnceAndNeverUnderAMissingParentOrOverAFile) {
   std::string error;
   const std::string shots = at("shots");
   ASSERT_TRUE(makeFolder(shots, error)) << error;
   EXPECT_TRUE(fs::is_directory(shots));
   EXPECT_TRUE(makeFolder(shots, error)) << "a folder that is there already is fine: " << error;
+  EXPECT_TRUE(folderTakesFiles(shots, error)) << error;
+  EXPECT_EQ(entriesIn(shots), 0u) << "trying the folder left a file";
+  EXPECT_EQ(notAFileReason(shots), "is a folder");
 
   const std::string deeper = pathIn(at("missing"), "shots");
   EXPECT_FALSE(makeFolder(deeper, error));
   EXPECT_EQ(error.rfind(deeper + ": ", 0), 0u) << error;
   EXPECT_FALSE(fs::exists(at("missing")));
+  EXPECT_FALSE(folderTakesFiles(at("missing"), error));
+
+  const std::string file = at("file");
+  writeFile(file, "x");
+  EXPECT_FALSE(makeFolder(file, error));
+  EXPECT_EQ(error, file + ": not a folder");
+  EXPECT_EQ(notAFileReason(file), "");
 }
 
 }  // namespace

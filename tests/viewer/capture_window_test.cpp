@@ -3,7 +3,9 @@
 #include <signal.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include "picture_files.h"
 #include "pty_device.h"
@@ -148,13 +150,17 @@ TEST_F(CaptureWindowTest, ScreenshotKeyWritesTheWindowsPicturePixelForPixel) {
   expectExitStatus(0);
 }
 
-TEST_F(CaptureWindowTest, UnwritableFolderGivesOneLineAndTheViewerGoesOn) {
-  connectAtStart({"--capture-dir", "/nonexistent/shots"});
+// A folder that goes while the viewer runs: the shot that cannot be written is one line.
+TEST_F(CaptureWindowTest, FolderRemovedWhileRunningGivesOneLineAndTheViewerGoesOn) {
+  const std::string shots = folder / "shots";
+  connectAtStart({"--capture-dir", shots});
+  ASSERT_TRUE(std::filesystem::is_directory(shots)) << "--capture-dir was not made";
+  std::filesystem::remove(shots);
   send(320, 240, patternCodes(320 * 240, 5));
   expectWindowShowsTheModel();
   sendKey(window, "key", "s");
   eventually([&] { return !process->standardError().empty(); }, 20s);
-  EXPECT_EQ(process->standardError(), "Screenshot not saved: /nonexistent/shots: No such file or directory\n");
+  EXPECT_EQ(process->standardError(), "Screenshot not saved: " + shots + ": No such file or directory\n");
   send(100, 100, patternCodes(100 * 100, 6));
   expectWindowShowsTheModel();
   sendKey(window, "key", "Escape");
@@ -178,18 +184,22 @@ TEST_F(CaptureWindowTest, RecordKeyRecordsFromTheWindowsPictureUntilPressedAgain
   ASSERT_EQ(started.rfind("Recording to " + folder / "morqa-", 0), 0u) << started;
   const std::string path = started.substr(std::string("Recording to ").size());
   EXPECT_EQ(path.substr(path.size() - 4), ".gif");
-  send(160, 120, patternCodes(160 * 120, 8));
-  send(0, 0, {});
-  send(320, 240, patternCodes(320 * 10, 9));  // short
-  expectWindowShowsTheModel();
-  ASSERT_EQ(waitForDecodedFrames(path, 4, 20000), 4u);
+  // Each a few ticks after the one before, so that each is an image of its own; the empty frame
+  // changes nothing and adds no image.
+  for (const auto& [width, height, codes] : std::vector<std::tuple<unsigned, unsigned, std::vector<std::uint8_t>>>{
+           {160, 120, patternCodes(160 * 120, 8)}, {0, 0, {}}, {320, 240, patternCodes(320 * 10, 9)}}) {
+    std::this_thread::sleep_for(60ms);
+    send(width, height, codes);
+    expectWindowShowsTheModel();
+  }
+  ASSERT_EQ(waitForDecodedFrames(path, 3, 20000), 3u);
   sendKey(window, "key", "r");
-  EXPECT_EQ(nextOutputLine(seen), "Recorded 4 frames to " + path);
+  EXPECT_EQ(nextOutputLine(seen), "Recorded 3 frames to " + path);
 
   const auto frames = decoded(path);
-  ASSERT_EQ(frames.size(), 4u);
-  for (std::size_t i = 0; i < frames.size(); ++i)
-    EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
+  ASSERT_EQ(frames.size(), 3u);
+  const std::vector<std::vector<std::uint32_t>> stored = {pictures[0], pictures[1], pictures[3]};
+  for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(differencesFrom(frames[i], stored[i]), "") << "frame " << i;
   sendKey(window, "key", "Escape");
   expectExitStatus(0);
   EXPECT_EQ(process->standardError(), "");
@@ -292,8 +302,12 @@ TEST_F(CaptureWindowTest, RecordingOnAFullDiskStopsWithOneLineKeepingItsFramesAn
         {"-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\"", MORQA_CAPTURE_PATH, "--port", device.path(),
          "--record", file});
   ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
-  // Noise compresses little: about 80 kB a frame.
-  for (std::uint32_t i = 0; i < 4; ++i) send(320, 240, noiseCodes(320 * 240, i + 1));
+  // Noise compresses little: about 80 kB a frame. A pause longer than a tick between them keeps
+  // each an image of its own.
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    send(320, 240, noiseCodes(320 * 240, i + 1));
+    std::this_thread::sleep_for(60ms);
+  }
   expectWindowShowsTheModel();
   eventually([&] { return !process->standardError().empty(); }, 20s);
   const std::string error = process->standardError();

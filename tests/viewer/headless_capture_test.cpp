@@ -203,8 +203,10 @@ TEST_F(HeadlessCapture, RecordingHoldsExactlyTheWindowsPicturesWithTheirDelays) 
   expectFramesAre(frames, 4);
   for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
     const auto sent = std::chrono::duration_cast<std::chrono::milliseconds>(sentAt[i + 1] - sentAt[i]).count();
-    // One tick of rounding, and as much again for when the test and the program were scheduled.
-    EXPECT_NEAR(frames[i].durationMs, sent, 20) << "frame " << i;
+    // Images stand at the ends of 20 ms ticks, and the last one at the start of the end's own tick:
+    // up to a tick at each end of a delay, and a little for when the test and the program ran.
+    EXPECT_NEAR(frames[i].durationMs, sent, 50) << "frame " << i;
+    EXPECT_EQ(frames[i].durationMs % 20, 0) << "frame " << i << " is no whole number of ticks";
   }
 }
 
@@ -221,8 +223,11 @@ TEST_P(KilledRecording, ReadsAsTheWholeFramesBeforeTheKill) {
   const KillPoint& point = GetParam();
   const std::string file = folder / "killed.gif";
   start({"--record", file});
-  for (std::size_t i = 0; i < point.wholeFrames; ++i)
+  // A few ticks apart: each frame an image of its own.
+  for (std::size_t i = 0; i < point.wholeFrames; ++i) {
+    if (i != 0) std::this_thread::sleep_for(60ms);
     send({160, 120, patternCodes(160 * 120, static_cast<unsigned>(i))});
+  }
   ASSERT_EQ(waitForDecodedFrames(file, point.wholeFrames, 20000), point.wholeFrames);
   if (point.partOfTheNext) {
     const auto bytes = wireFrame(160, 120, patternCodes(160 * 120, 99));
@@ -258,9 +263,12 @@ TEST_F(HeadlessCapture, KilledWhileFramesPourInReadsAsAWholePrefixOfThem) {
       flood.feed(width, height, frames.back().codes);
       shown.push_back(flood.pixels);
     }
+    // About a tick apart, so that most frames are images of their own and some merge.
     std::thread device([&] {
-      for (const SentFrame& frame : frames)
+      for (const SentFrame& frame : frames) {
         if (stop.load() || !line.send(wireFrame(frame.width, frame.height, frame.codes), 2s)) return;
+        std::this_thread::sleep_for(25ms);
+      }
     });
     ASSERT_GE(waitForDecodedFrames(file, static_cast<std::size_t>(afterFrames), 20000),
               static_cast<std::size_t>(afterFrames));
@@ -271,8 +279,13 @@ TEST_F(HeadlessCapture, KilledWhileFramesPourInReadsAsAWholePrefixOfThem) {
     device.join();
     const auto read = decoded(file);
     ASSERT_GE(read.size(), static_cast<std::size_t>(afterFrames));
-    ASSERT_LE(read.size(), shown.size());
-    for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(differencesFrom(read[i], shown[i]), "") << "frame " << i;
+    // Each image is a picture the window showed, in their order (frames of one tick merge).
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      while (next < shown.size() && !differencesFrom(read[i], shown[next]).empty()) ++next;
+      ASSERT_LT(next, shown.size()) << "image " << i << " is no picture the window showed, in order";
+      ++next;
+    }
   }
 }
 
@@ -300,9 +313,9 @@ TEST_F(HeadlessCapture, StopSignalBeforeTheFrameLimitIsNoSuccess) {
 }
 
 TEST_F(HeadlessCapture, AWriterThatFallsBehindHoldsTheLineAndLosesNoFrame) {
-  // Every write of the program made 20 ms slower (strace's fault injection): the recording's
-  // writer manages some 15 frames a second, its queue of 32 fills within the first burst, and
-  // without a hold on the line the frames after it would be dropped.
+  // Every write of the program made 50 ms slower (strace's fault injection): while the recording
+  // writes an image, full frames keep coming as fast as the line takes them, its queue of 32
+  // fills, and without a hold on the line the frames after it would be dropped.
   constexpr std::size_t frames = 60;
   const std::string file = folder / "slow.gif";
   // A sanitizer build's leak check cannot run under ptrace: here it is left out.
@@ -311,25 +324,30 @@ TEST_F(HeadlessCapture, AWriterThatFallsBehindHoldsTheLineAndLosesNoFrame) {
   program = std::make_unique<ChildProcess>(
       "/usr/bin/strace", environment,
       std::vector<std::string>{"-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
-                               "inject=pwrite64:delay_exit=20000", MORQA_CAPTURE_PATH, "--no-window", "--port",
+                               "inject=pwrite64:delay_exit=50000", MORQA_CAPTURE_PATH, "--no-window", "--port",
                                device.path(), "--frames", std::to_string(frames), "--record", file});
   ASSERT_TRUE(device.waitUntilOpened(20s)) << program->standardError();
   std::vector<std::uint8_t> stream;
   for (std::size_t i = 0; i < frames; ++i) {
-    const SentFrame frame{40, 30, patternCodes(40 * 30, static_cast<unsigned>(i))};
+    const SentFrame frame{320, 240, patternCodes(320 * 240, static_cast<unsigned>(i))};
     const auto bytes = wireFrame(frame.width, frame.height, frame.codes);
     stream.insert(stream.end(), bytes.begin(), bytes.end());
     model.feed(frame.width, frame.height, frame.codes);
-    pictures.push_back(model.pixels);
   }
   ASSERT_TRUE(device.send(stream, 60s));
   const auto status = program->waitForExit(60s);
   ASSERT_TRUE(status) << "still running";
   EXPECT_EQ(*status, 0) << program->standardError();
+  // Nothing dropped, nothing said about it; frames that came within one tick of the recording
+  // are one image, so the file ends at the last frame's picture.
   EXPECT_EQ(program->standardError(), "");
-  EXPECT_EQ(fileLinesOf(program->standardOutput()),
-            (std::vector<std::string>{"Recording to " + file, "Recorded 60 frames to " + file}));
-  expectFramesAre(decoded(file), frames);
+  const std::vector<std::string> lines = fileLinesOf(program->standardOutput());
+  ASSERT_EQ(lines.size(), 2u) << program->standardOutput();
+  EXPECT_EQ(lines[0], "Recording to " + file);
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex("Recorded [0-9]+ frames? to " + file))) << lines[1];
+  const auto read = decoded(file);
+  ASSERT_FALSE(read.empty());
+  EXPECT_EQ(differencesFrom(read.back(), model.pixels), "");
 }
 
 // A terminal for the program's standard output and error, on a line left raw so that what the

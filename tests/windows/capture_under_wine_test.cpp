@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "picture_files.h"
@@ -140,9 +141,12 @@ TEST_F(WineCaptureTest, ScreenshotKeyWritesTheWindowsPicturePixelForPixelAndNeve
   EXPECT_EQ(process->standardError(), "");
 }
 
-TEST_F(WineCaptureTest, UnwritableFolderGivesOneLineWithTheSystemsReasonAndTheViewerGoesOn) {
-  const std::string missing = underWine(folder / "gone/shots");
+// The folder is checked (and made) at start-up; one that goes while the viewer runs is one line.
+TEST_F(WineCaptureTest, FolderRemovedWhileRunningGivesOneLineWithTheSystemsReasonAndTheViewerGoesOn) {
+  const std::string missing = underWine(folder / "shots");
   connectAtStart({"--capture-dir", missing});
+  ASSERT_TRUE(std::filesystem::is_directory(folder / "shots")) << "--capture-dir was not made";
+  std::filesystem::remove(folder / "shots");
   send(16, 8, 8);
   ASSERT_EQ(waitUntilWindowShows(model.pixels), "");
   press("s");
@@ -161,7 +165,9 @@ TEST_F(WineCaptureTest, UnwritableFolderGivesOneLineWithTheSystemsReasonAndTheVi
 TEST_F(WineCaptureTest, RecordingKilledInsideAFrameReadsAsTheWholeFramesBefore) {
   const std::string file = folder / "killed.gif";
   connectAtStart({"--record", underWine(file)});
+  // A few ticks apart, so that each frame is an image of its own.
   send(16, 8, 10);
+  std::this_thread::sleep_for(100ms);
   send(5, 5, 11);
   ASSERT_EQ(waitForDecodedFrames(file, 2, 20000), 2u);
   const auto half = wireFrame(16, 8, patternCodes(16 * 8, 12));
@@ -237,6 +243,7 @@ TEST_P(WineRecordingTest, RecordOptionGivesAGifOfExactlyTheFramesShown) {
   connectAtStart({"--record", underWine(file)});
   std::size_t seen = listingLines();
   send(16, 8, 5);
+  std::this_thread::sleep_for(100ms);
   send(5, 5, 6);
   ASSERT_EQ(waitUntilWindowShows(model.pixels), "");
   EXPECT_EQ(nextOutputLine(seen), "Recording to " + underWine(file));

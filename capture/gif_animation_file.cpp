@@ -1,8 +1,9 @@
-#include "capture/gif_recording_file.h"
+#include "capture/gif_animation_file.h"
 
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "capture/capture_file.h"
 #include "stream/frame_canvas.h"
@@ -14,9 +15,12 @@ constexpr std::uint8_t trailer = 0x3B;
 constexpr int colourBits = 8;
 // Graphic control: "do not dispose" (1) in bits 2-4, so the next image draws over this one.
 constexpr std::uint8_t leaveInPlace = 1 << 2;
-// Until the next frame says how long this one showed.
+// Until the next image says how long this one showed.
 constexpr std::uint16_t unknownDelay = 0;
+constexpr int millisecondsPerDelayUnit = 10;
 constexpr std::size_t delayOffsetInControl = 4;
+constexpr std::uint8_t hasTransparentCode = 1;
+constexpr std::uint8_t unchanged = 0xFF;
 
 int collect(GifFileType* gif, const GifByteType* bytes, int size) {
   auto* pending = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
@@ -31,12 +35,12 @@ std::string gifError(int code) {
 
 }  // namespace
 
-GifRecordingFile::~GifRecordingFile() {
+GifAnimationFile::~GifAnimationFile() {
   std::string ignored;
-  if (fd >= 0) end(ignored);
+  end(ignored);
 }
 
-bool GifRecordingFile::begin(int newFd, std::string& error) {
+bool GifAnimationFile::begin(int newFd, const CodePicture& first, std::string& error) {
   fd = newFd;
   int code = 0;
   encoder = EGifOpen(&pending, collect, &code);
@@ -66,22 +70,40 @@ bool GifRecordingFile::begin(int newFd, std::string& error) {
   if (!writeAt(fd, 0, pending.data(), pending.size(), error)) return false;
   trailerAt = pending.size() - 1;
   pending.clear();
-  return true;
+  return writeImage(first, nullptr, {0, 0, canvasWidth, canvasHeight}, error);
 }
 
-bool GifRecordingFile::addImage(const std::uint8_t* codes, int width, int height, std::string& error) {
+bool GifAnimationFile::addImage(const CodePicture& picture, const CodePicture& before, const PictureRectangle& changed,
+                                std::string& error) {
+  // A header byte can leave the code 0xFF in the picture: then this image can mark nothing as
+  // unchanged, and stores every code of its rectangle.
+  for (int y = changed.top; y < changed.top + changed.height; ++y) {
+    const std::uint8_t* codes = picture.codes + std::size_t{static_cast<unsigned>(y)} * canvasWidth + changed.left;
+    if (std::find(codes, codes + changed.width, unchanged) != codes + changed.width)
+      return writeImage(picture, nullptr, changed, error);
+  }
+  return writeImage(picture, &before, changed, error);
+}
+
+bool GifAnimationFile::writeImage(const CodePicture& picture, const CodePicture* before,
+                                  const PictureRectangle& changed, std::string& error) {
   pending.clear();
-  const std::uint8_t control[] = {0x21, 0xF9, 4, leaveInPlace, unknownDelay & 0xFF, unknownDelay >> 8, 0, 0};
+  const std::uint8_t flags = leaveInPlace | (before ? hasTransparentCode : 0);
+  const std::uint8_t control[] = {0x21, 0xF9, 4, flags, unknownDelay & 0xFF, unknownDelay >> 8, unchanged, 0};
   pending.insert(pending.end(), std::begin(control), std::end(control));
-  if (EGifPutImageDesc(encoder, 0, 0, width, height, false, nullptr) != GIF_OK) {
+  if (EGifPutImageDesc(encoder, changed.left, changed.top, changed.width, changed.height, false, nullptr) != GIF_OK) {
     error = gifError(encoder->Error);
     return false;
   }
-  row.resize(static_cast<std::size_t>(width));
-  for (int y = 0; y < height; ++y) {
+  row.resize(static_cast<std::size_t>(changed.width));
+  for (int y = changed.top; y < changed.top + changed.height; ++y) {
     // The encoder masks the codes of the row it is given in place.
-    std::copy_n(codes + y * width, width, row.begin());
-    if (EGifPutLine(encoder, row.data(), width) != GIF_OK) {
+    const std::size_t at = std::size_t{static_cast<unsigned>(y)} * canvasWidth + changed.left;
+    std::copy_n(picture.codes + at, changed.width, row.begin());
+    if (before)
+      for (int x = 0; x < changed.width; ++x)
+        if (row[x] == before->codes[at + x]) row[x] = unchanged;
+    if (EGifPutLine(encoder, row.data(), changed.width) != GIF_OK) {
       error = gifError(encoder->Error);
       return false;
     }
@@ -89,11 +111,11 @@ bool GifRecordingFile::addImage(const std::uint8_t* codes, int width, int height
   const std::uint64_t imageAt = trailerAt;
   if (!writeTail(error)) return false;
   lastDelayAt = imageAt + delayOffsetInControl;
-  ++imageCount;
+  anyImage = true;
   return true;
 }
 
-bool GifRecordingFile::writeTail(std::string& error) {
+bool GifAnimationFile::writeTail(std::string& error) {
   pending.push_back(trailer);
   // Behind the old trailer first: a failure or a kill here leaves the file ending where it did.
   if (!writeAt(fd, trailerAt + 1, pending.data() + 1, pending.size() - 1, error)) {
@@ -109,24 +131,22 @@ bool GifRecordingFile::writeTail(std::string& error) {
   return true;
 }
 
-bool GifRecordingFile::setLastDelay(std::uint16_t centiseconds, std::string& error) {
-  if (imageCount == 0) return true;
+bool GifAnimationFile::setLastDuration(std::chrono::milliseconds duration, std::string& error) {
+  if (!anyImage) return true;
+  const auto centiseconds = static_cast<std::uint16_t>(std::clamp<std::int64_t>(
+      duration.count() / millisecondsPerDelayUnit, 0, std::numeric_limits<std::uint16_t>::max()));
   const std::uint8_t delay[] = {static_cast<std::uint8_t>(centiseconds & 0xFF),
                                 static_cast<std::uint8_t>(centiseconds >> 8)};
   return writeAt(fd, lastDelayAt, delay, sizeof delay, error);
 }
 
-bool GifRecordingFile::end(std::string& error) {
-  bool ok = true;
+bool GifAnimationFile::end(std::string&) {
   if (encoder) {
     int code = 0;
     // The encoder's own trailer goes to `pending`, never to the file, which has one already.
     EGifCloseFile(encoder, &code);
     encoder = nullptr;
   }
-  if (fd >= 0) {
-    ok = closeFile(fd, error);
-    fd = -1;
-  }
-  return ok;
+  fd = -1;
+  return true;
 }

@@ -1,0 +1,186 @@
+// What the capture does with the names it is given, in the real program without a window: names
+// of no format and names that are no file are refused before the port is touched, --force moves a
+// new file over a name and never writes through it, and capture folders are checked at start-up.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "child_process.h"
+#include "picture_files.h"
+#include "pty_device.h"
+#include "screen_model.h"
+#include "tools/wire_frame.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=nonexistent",
+                                            "LSAN_OPTIONS=print_suppressions=0"};
+
+std::string contentsOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct RunResult {
+  int status = -1;
+  std::string errors;
+  bool portTouched = false;
+};
+
+// One headless run against a fresh device: one frame, or a refusal before the port is opened
+// (which would switch the line to the program's settings).
+RunResult runWith(std::vector<std::string> args, bool sendFrame) {
+  PtyDevice device;
+  const auto before = device.line();
+  args.insert(args.begin(), {"--no-window", "--port", device.path(), "--frames", "1"});
+  ChildProcess program(MORQA_CAPTURE_PATH, noDisplay, args);
+  if (sendFrame && device.waitUntilOpened(20s)) device.send(wireFrame(320, 240, patternCodes(320 * 240, 3)));
+  RunResult run;
+  const auto status = program.waitForExit(30s);
+  run.status = status.value_or(-1);
+  run.errors = program.standardError();
+  const auto after = device.line();
+  run.portTouched = !before || !after || before->c_lflag != after->c_lflag || before->c_cflag != after->c_cflag;
+  return run;
+}
+
+bool isGifWithImages(const std::string& path) {
+  std::string error;
+  const auto frames = decodePictures(path, error);
+  return frames && !frames->empty();
+}
+
+struct NameCase {
+  const char* test;
+  const char* name;
+  bool taken;
+};
+
+class RecordName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(RecordName, OnlyANameOfAFormatIsTaken) {
+  const TempDir folder;
+  const std::string path = folder / GetParam().name;
+  const RunResult run = runWith({"--record", path}, GetParam().taken);
+  if (GetParam().taken) {
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(isGifWithImages(path));
+  } else {
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors,
+              "morqa-capture: " + path + ": not a name for a recording; recordings are written as .gif files\n");
+    EXPECT_FALSE(run.portTouched);
+    EXPECT_TRUE(namesIn(folder.path()).empty()) << "a file was made";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordName,
+                         ::testing::Values(NameCase{"OtherFormat", "x.png", false}, NameCase{"NoExtension", "x", false},
+                                           NameCase{"UpperCase", "x.GIF", true},
+                                           NameCase{"GifThenOther", "x.gif.png", false}),
+                         [](const auto& info) { return std::string(info.param.test); });
+
+// What --force finds under the name, and what must become of the name and of the file beside it.
+enum class Found { Symlink, DanglingSymlink, HardLink, Fifo, Folder };
+
+struct ForceCase {
+  const char* test;
+  Found found;
+  bool replaced;  // the name becomes the recording; otherwise refused with status 2
+};
+
+class ForceOver : public ::testing::TestWithParam<ForceCase> {};
+
+TEST_P(ForceOver, ReplacesTheNameAndNeverWritesThroughIt) {
+  const TempDir folder;
+  const std::string name = folder / "run.gif", other = folder / "other.txt";
+  switch (GetParam().found) {
+    case Found::Symlink:
+      std::ofstream(other) << "their file";
+      fs::create_symlink(other, name);
+      break;
+    case Found::DanglingSymlink:
+      fs::create_symlink(other, name);
+      break;
+    case Found::HardLink:
+      std::ofstream(other) << "their file";
+      fs::create_hard_link(other, name);
+      break;
+    case Found::Fifo:
+      ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+      break;
+    case Found::Folder:
+      fs::create_directory(name);
+      break;
+  }
+  const RunResult run = runWith({"--record", name, "--force"}, GetParam().replaced);
+  const fs::file_status status = fs::symlink_status(name);
+  if (GetParam().replaced) {
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(status.type(), fs::file_type::regular) << "the name was not replaced by a file";
+    EXPECT_TRUE(isGifWithImages(name));
+    if (GetParam().found == Found::DanglingSymlink)
+      EXPECT_FALSE(fs::exists(fs::symlink_status(other))) << "a file was made at the link's target";
+    else
+      EXPECT_EQ(contentsOf(other), "their file") << "the other file was written through the name";
+  } else {
+    EXPECT_EQ(run.status, 2);
+    const std::string kind = GetParam().found == Found::Fifo ? "is a named pipe" : "is a folder";
+    EXPECT_EQ(run.errors,
+              "morqa-capture: " + name + " " + kind + ": a recording is only ever put where a file or nothing is\n");
+    EXPECT_FALSE(run.portTouched);
+    EXPECT_EQ(status.type(), GetParam().found == Found::Fifo ? fs::file_type::fifo : fs::file_type::directory);
+  }
+  std::vector<std::string> left = namesIn(folder.path());
+  std::erase(left, "run.gif");
+  std::erase(left, "other.txt");
+  EXPECT_TRUE(left.empty()) << "left behind: " << left.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ForceOver,
+                         ::testing::Values(ForceCase{"Symlink", Found::Symlink, true},
+                                           ForceCase{"DanglingSymlink", Found::DanglingSymlink, true},
+                                           ForceCase{"HardLink", Found::HardLink, true},
+                                           ForceCase{"Fifo", Found::Fifo, false},
+                                           ForceCase{"Folder", Found::Folder, false}),
+                         [](const auto& info) { return std::string(info.param.test); });
+
+TEST(CaptureFolders, AreCheckedAtStartUpAndMadeWhenMissing) {
+  const TempDir folder;
+  const std::string file = folder / "a-file";
+  std::ofstream(file) << "x";
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // empty: the run succeeds
+  };
+  const std::vector<Case> cases = {
+      {{"--record", folder / "missing/run.gif"}, "--record " + folder / "missing: No such file or directory"},
+      {{"--png-dir", file}, "--png-dir " + file + ": not a folder"},
+      {{"--capture-dir", folder / "missing/shots"},
+       "--capture-dir " + folder / "missing/shots: No such file or directory"},
+      {{"--capture-dir", folder / "shots"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const RunResult run = runWith(c.args, c.error.empty());
+    if (c.error.empty()) {
+      EXPECT_EQ(run.status, 0) << run.errors;
+      EXPECT_TRUE(fs::is_directory(c.args.back()));
+    } else {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.errors, "morqa-capture: " + c.error + "\n");
+      EXPECT_FALSE(run.portTouched);
+    }
+  }
+  EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+}  // namespace
