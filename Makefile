@@ -26,15 +26,18 @@ windows-build:
 	JOBS=$(JOBS) bash scripts/windows/build-googletest.sh build-windows
 	JOBS=$(JOBS) bash scripts/windows/build-sdl.sh build-windows
 	JOBS=$(JOBS) bash scripts/windows/build-image-libs.sh build-windows
+	bash scripts/windows/build-httplib.sh build-windows
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build build-windows -j $(JOBS)
 
-# dist/morqa-capture-<version>-win64.zip: the viewer, SDL.dll, a README and the licence texts.
+# dist/morqa-capture-<version>-win64.zip: the viewer, SDL.dll, a README and the licence texts;
+# dist/morqa-capture-<version>-win64-setup.exe: the same, as an installer for the current user.
 windows: windows-build
 	bash scripts/windows/package.sh build-windows dist
 
-# The Windows tests under Wine: the link's, and the viewer's in real windows on a private X server.
-test-windows: windows-build
+# The Windows tests under Wine: the link's, and the viewer's in real windows on a private X server,
+# the installer's among them.
+test-windows: windows
 	JOBS=$(JOBS) bash scripts/windows/run-tests.sh build-windows
 
 # The stream fuzzer, in its own clang build; fails on any finding.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stream/frame_canvas.h"
+#include "stream/code_picture.h"
 #include "stream/palette.h"
 #include "tools/wire_frame.h"
 
@@ -32,11 +32,15 @@ inline std::vector<std::uint8_t> distinctColourCodes() {
   return codes;
 }
 
-// A frame whose first two pixels spell `serial` in colours, so that a picture on the screen tells
-// which frame it came from.
-inline std::vector<std::uint8_t> markedFrame(unsigned serial) {
+// A frame (the whole screen unless smaller sizes are given) whose first two pixels spell `serial`
+// in colours, so that a picture on the screen tells which frame it came from; its other codes
+// change from frame to frame.
+inline std::vector<std::uint8_t> markedFrame(unsigned serial, unsigned width = canvasWidth,
+                                             unsigned height = canvasHeight) {
   static const std::vector<std::uint8_t> codes = distinctColourCodes();
-  std::vector<std::uint8_t> bytes = fullFrame(serial);
+  std::vector<std::uint8_t> pattern(std::size_t{width} * height);
+  for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>((i * 7 + serial) % 255);
+  std::vector<std::uint8_t> bytes = wireFrame(width, height, pattern);
   bytes[4] = codes[serial % codes.size()];
   bytes[5] = codes[(serial / codes.size()) % codes.size()];
   return bytes;

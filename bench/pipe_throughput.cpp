@@ -37,9 +37,11 @@ constexpr auto idleSpan = 5s;
 
 std::atomic<std::uint64_t> framesDrawn{0};
 
-void countAndHandOff(const FrameCanvas& canvas) {
+CodePicture picture{};
+
+void countAndHandOff(const FrameStore& frame) {
   framesDrawn.fetch_add(1, std::memory_order_relaxed);
-  handOffFrame(canvas);
+  handOffFrame(picture, drawFrameCodes(picture, frame.cells, frame.width, frame.height));
 }
 
 double secondsOf(std::chrono::steady_clock::duration span) { return std::chrono::duration<double>(span).count(); }
@@ -133,7 +135,7 @@ double idleWorkerShare() {
 }  // namespace
 
 int main() {
-  setCanvasSink(countAndHandOff);
+  setFrameEndHandler(countAndHandOff);
   std::vector<double> plain, pipe;
   for (int round = 0; round < rounds; ++round) {
     plain.push_back(plainLoopRate());

@@ -89,7 +89,7 @@ Turn floodTurn(Recorder* recorder, const std::string& path) {
 }  // namespace
 
 int main() {
-  setCanvasSink(fanOutFrame);
+  setFrameEndHandler(fanOutFrame);
   attachSink(windowHandOffSink());
   attachSink(counter);
   const TempDir folder("morqa-bench-recording");

@@ -1,8 +1,10 @@
 // Rows 7a-7c: the real program against the reference viewer written in Python
 // (bench/reference_viewer.py), one after the other in the same run, both under X with SDL's
 // software framebuffer. 7a: full frames written into the pseudo-terminal as fast as the viewer
-// takes them, the rate read from the device side. 7b, 7c: the viewer's share of a core while the
-// device sends at the real line speed (small frames) and at 1 MB/s (full frames), paced.
+// takes them, the rate read from the device side, and 7d the processor time the viewer's process
+// spent per frame meanwhile. 7b, 7c: the viewer's share of a core while the device sends at the
+// real line speed (small frames) and at 1 MB/s (full frames), paced. 7e, given an earlier build of
+// the program: its processor time per frame at full speed beside this build's, in the same run.
 #include <unistd.h>
 
 #include <atomic>
@@ -94,17 +96,26 @@ void withViewer(const Viewer& viewer, std::vector<std::uint8_t> frame, double by
   measure(process, sender);
 }
 
-// Full frames taken per second.
-double fullSpeedFrames(const Viewer& viewer) {
-  double rate = 0;
-  withViewer(viewer, fullFrame(), 0, [&](ViewerProcess&, Sender& sender) {
+struct FullSpeed {
+  double framesPerSecond = 0;
+  double processorSecondsPerFrame = 0;
+};
+
+// Full frames taken per second, and the processor time the viewer spent per frame.
+FullSpeed fullSpeedFrames(const Viewer& viewer) {
+  FullSpeed result;
+  withViewer(viewer, fullFrame(), 0, [&](ViewerProcess& process, Sender& sender) {
     const std::uint64_t before = sender.framesSent();
+    const double processorBefore = processorSeconds(process.pid());
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(rateSpan);
-    rate = static_cast<double>(sender.framesSent() - before) / secondsOf(std::chrono::steady_clock::now() - start);
+    const double frames = static_cast<double>(sender.framesSent() - before);
+    result.framesPerSecond = frames / secondsOf(std::chrono::steady_clock::now() - start);
+    if (frames > 0) result.processorSecondsPerFrame = (processorSeconds(process.pid()) - processorBefore) / frames;
   });
-  std::fprintf(stderr, "%s at full speed: %.0f frames/s\n", viewer.name, rate);
-  return rate;
+  std::fprintf(stderr, "%s at full speed: %.0f frames/s, %.0f us of processor time a frame\n", viewer.name,
+               result.framesPerSecond, result.processorSecondsPerFrame * 1e6);
+  return result;
 }
 
 // Share of a core the viewer's process uses while the device sends at the given pace.
@@ -123,21 +134,45 @@ double pacedShare(const Viewer& viewer, std::vector<std::uint8_t> frame, double 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s MORQA_CAPTURE REFERENCE_VIEWER\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s MORQA_CAPTURE REFERENCE_VIEWER [EARLIER_MORQA_CAPTURE]\n", argv[0]);
     return 2;
   }
   const Viewer ours{"morqa-capture", argv[1], true};
   const Viewer reference{"reference viewer", argv[2], false};
 
-  const double oursFrames = fullSpeedFrames(ours);
-  const double referenceFrames = fullSpeedFrames(reference);
+  const FullSpeed oursSpeed = fullSpeedFrames(ours);
+  const FullSpeed referenceSpeed = fullSpeedFrames(reference);
+  const double oursFrames = oursSpeed.framesPerSecond;
+  const double referenceFrames = referenceSpeed.framesPerSecond;
   printRow("7a full speed against the Python reference viewer",
            formatted("%.1f MB/s", oursFrames * fullFrameBytes / 1e6) + formatted(" = %.0f frames/s", oursFrames),
            formatted("reference %.1f MB/s", referenceFrames * fullFrameBytes / 1e6) +
                formatted(" = %.0f frames/s", referenceFrames),
-           formatted("%.2f", referenceFrames > 0 ? oursFrames / referenceFrames : 0), ">= 2x the reference",
-           verdict(oursFrames >= 2 * referenceFrames));
+           formatted("%.2f", referenceFrames > 0 ? oursFrames / referenceFrames : 0), ">= 3.5x the reference",
+           verdict(oursFrames >= 3.5 * referenceFrames));
+  printRow("7d CPU per frame at full speed against the Python reference viewer",
+           formatted("%.0f us", oursSpeed.processorSecondsPerFrame * 1e6),
+           formatted("reference %.0f us", referenceSpeed.processorSecondsPerFrame * 1e6),
+           formatted("%.2f", referenceSpeed.processorSecondsPerFrame > 0
+                                 ? oursSpeed.processorSecondsPerFrame / referenceSpeed.processorSecondsPerFrame
+                                 : 0),
+           "-", "-");
+  if (argc == 4) {
+    // Taken after this build's own turn above and again before it, so that a drift of the
+    // machine over the run falls on both.
+    const Viewer earlier{"earlier build", argv[3], true};
+    const FullSpeed earlierSpeed = fullSpeedFrames(earlier);
+    const FullSpeed oursAgain = fullSpeedFrames(ours);
+    const double oursPerFrame = (oursSpeed.processorSecondsPerFrame + oursAgain.processorSecondsPerFrame) / 2;
+    const double ratio =
+        earlierSpeed.processorSecondsPerFrame > 0 ? oursPerFrame / earlierSpeed.processorSecondsPerFrame : 0;
+    printRow("7e CPU per frame at full speed against an earlier build", formatted("%.0f us", oursPerFrame * 1e6),
+             formatted("earlier build %.0f us", earlierSpeed.processorSecondsPerFrame * 1e6) +
+                 formatted(" at %.0f frames/s", earlierSpeed.framesPerSecond) +
+                 formatted(" (this build %.0f)", (oursSpeed.framesPerSecond + oursAgain.framesPerSecond) / 2),
+             formatted("%.2f", ratio), "<= 0.7", verdict(ratio > 0 && ratio <= 0.7));
+  }
 
   // Small frames at the line speed: a 64 x 48 frame is a quarter of a second of the line.
   const std::vector<std::uint8_t> small = frameOf(64, 48, 0);

@@ -25,13 +25,17 @@ run "$bench/morqa-bench-stream" --benchmark_color=false
 run "$bench/morqa-bench-decode-only" --benchmark_color=false
 run "$bench/morqa-bench-pipe"
 run "$bench/morqa-bench-recording"
-run "$bench/morqa-bench-screen-latency" "$capture" "$bench/libmorqa_update_rect_probe.so"
+run "$bench/morqa-bench-screen-latency" "$capture" "$bench/libmorqa_update_rect_probe.so" --reference "$(dirname "$0")/reference_viewer.py" "$bench/libmorqa_update_window_probe.so"
 run "$bench/morqa-bench-idle-cost" "$capture"
 run "$bench/morqa-bench-memory-use" "$capture"
 run "$bench/morqa-bench-reconnect-time" "$capture"
 run "$bench/morqa-bench-headless-capture-rate" "$capture"
 # The reference viewer runs with Debian's Python, which has the python3-* modules it needs.
-run "$bench/morqa-bench-reference-comparison" "$capture" "$(dirname "$0")/reference_viewer.py"
+# MORQA_BENCH_EARLIER_BUILD: an earlier build's morqa-capture, for the processor time per frame of
+# the two side by side (row 7e).
+run "$bench/morqa-bench-reference-comparison" "$capture" "$(dirname "$0")/reference_viewer.py" ${MORQA_BENCH_EARLIER_BUILD:+"$MORQA_BENCH_EARLIER_BUILD"}
+# The web view with its watchers and headless Chromium, in Python beside the web view's tests.
+run /usr/bin/python3 "$(dirname "$0")/serve_benchmark.py" "$capture"
 
 echo
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, Linux $(uname -r); load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"

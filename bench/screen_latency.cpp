@@ -3,7 +3,11 @@
 // writes each frame's codes, lets the program take them, then writes the end byte and stamps the
 // moment that write returned. Every frame spells its serial in its first two pixels, so each
 // stamp of the probe is paired with the frame it showed. The program runs once per zoom asked for
-// (1 and 4 unless others are given), one after the other in the same run, one row each.
+// (1 and 4 unless others are given) and frame size (full frames, then small 16 x 16 ones, which
+// change only a 16 x 16 corner of the window), one after the other in the same run, one row each.
+// Given the Python reference viewer (bench/reference_viewer.py), its 16 x 16 frames are timed the
+// same way, its pygame update stamped by the probe's twin for SDL 2, and rows 4r hold this program's medians
+// against its.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,20 +40,27 @@ double percentile(std::vector<double> values, double share) {
 }
 
 // Frames on the screen and their latencies in ms, for the program at `zoom`.
-std::vector<double> latenciesAtZoom(const std::string& program, const std::string& probe, int zoom) {
+// zoom 0: the reference viewer, which has no zoom and opens its port at once.
+std::vector<double> latenciesAtZoom(const std::string& program, const std::string& probe, int zoom,
+                                    unsigned frameSide) {
   const std::string log = "/tmp/morqa-bench-update-rect-" + std::to_string(getpid()) + ".log";
   PseudoTerminal device;
   std::vector<long long> endByteWritten(frameCount);
   {
+    std::vector<std::string> arguments;
+    if (zoom != 0) arguments = {"--zoom", std::to_string(zoom)};
     ViewerProcess viewer(program, device.slavePath(), {"LD_PRELOAD=" + probe, "MORQA_UPDATE_RECT_LOG=" + log},
-                         {"--zoom", std::to_string(zoom)});
-    if (!viewer.connectCom1()) {
+                         arguments);
+    if (zoom == 0)
+      std::this_thread::sleep_for(1s);  // its port opens as it starts
+    else if (!viewer.connectCom1()) {
       std::fprintf(stderr, "bench: the program did not connect to %s\n", device.slavePath().c_str());
       return {};
     }
     const std::atomic<bool> stop{false};
     for (unsigned serial = 0; serial < frameCount; ++serial) {
-      std::vector<std::uint8_t> frame = markedFrame(serial);
+      std::vector<std::uint8_t> frame =
+          frameSide == 0 ? markedFrame(serial) : markedFrame(serial, frameSide, frameSide);
       frame.pop_back();
       device.send(frame, std::chrono::hours(24), &stop);
       std::this_thread::sleep_for(codesSettle);
@@ -79,30 +90,61 @@ std::vector<double> latenciesAtZoom(const std::string& program, const std::strin
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s MORQA_CAPTURE UPDATE_RECT_PROBE.so [ZOOM...]\n", argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s MORQA_CAPTURE UPDATE_RECT_PROBE.so [--reference REFERENCE_VIEWER WINDOW_PROBE.so] [ZOOM...]\n",
+        argv[0]);
     return 2;
   }
+  std::string reference, windowProbe;
   std::vector<int> zooms;
-  for (int i = 3; i < argc; ++i) zooms.push_back(std::atoi(argv[i]));
+  for (int i = 3; i < argc; ++i) {
+    if (std::string(argv[i]) == "--reference" && i + 2 < argc) {
+      reference = argv[++i];
+      windowProbe = argv[++i];
+    } else {
+      zooms.push_back(std::atoi(argv[i]));
+    }
+  }
   if (zooms.empty()) zooms = {1, 4};
+  std::map<int, double> smallMedians;
 
   int status = 0;
-  for (const int zoom : zooms) {
-    const std::vector<double> latencies = latenciesAtZoom(argv[1], argv[2], zoom);
+  constexpr unsigned smallSide = 16;
+  for (const unsigned side : {0u, smallSide})
+    for (const int zoom : zooms) {
+      const std::vector<double> latencies = latenciesAtZoom(argv[1], argv[2], zoom, side);
+      const std::string frames = side == 0 ? "full frames" : "16x16 frames";
+      if (latencies.empty()) {
+        std::fprintf(stderr, "bench: at zoom %d no frame was seen on the screen\n", zoom);
+        status = 1;
+        continue;
+      }
+      const double median = percentile(latencies, 0.5), p99 = percentile(latencies, 0.99);
+      if (side != 0) smallMedians[zoom] = median;
+      const double worst = *std::max_element(latencies.begin(), latencies.end());
+      std::fprintf(stderr, "zoom %d, %s: frames on screen: %zu of %u; median %.3f ms, p99 %.3f ms, worst %.3f ms\n",
+                   zoom, frames.c_str(), latencies.size(), frameCount, median, p99, worst);
+      printRow(std::string(side == 0 ? "4" : "4s") + " end byte written -> on the screen, " + frames + ", zoom " +
+                   std::to_string(zoom),
+               formatted("median %.3f ms", median) + formatted(", p99 %.3f ms", p99) +
+                   formatted(", worst %.3f ms", worst) + " over " + std::to_string(latencies.size()) + " frames",
+               "-", "-", zoom == 1 || side != 0 ? "p99 <= 1 ms" : "p99 < 2 ms",
+               verdict(p99 <= (zoom == 1 || side != 0 ? 1.0 : 2.0) && latencies.size() >= 500));
+    }
+  if (!reference.empty()) {
+    const std::vector<double> latencies = latenciesAtZoom(reference, windowProbe, 0, smallSide);
     if (latencies.empty()) {
-      std::fprintf(stderr, "bench: at zoom %d no frame was seen on the screen\n", zoom);
-      status = 1;
-      continue;
+      std::fprintf(stderr, "bench: the reference viewer showed no frame\n");
+      return 1;
     }
     const double median = percentile(latencies, 0.5), p99 = percentile(latencies, 0.99);
-    const double worst = *std::max_element(latencies.begin(), latencies.end());
-    std::fprintf(stderr, "zoom %d: frames on screen: %zu of %u; median %.3f ms, p99 %.3f ms, worst %.3f ms\n", zoom,
-                 latencies.size(), frameCount, median, p99, worst);
-    printRow("4 end byte written -> SDL_UpdateRect returned, zoom " + std::to_string(zoom),
-             formatted("median %.3f ms", median) + formatted(", p99 %.3f ms", p99) +
-                 formatted(", worst %.3f ms", worst) + " over " + std::to_string(latencies.size()) + " frames",
-             "-", "-", zoom == 1 ? "p99 <= 1 ms" : "p99 < 2 ms",
-             verdict(p99 <= (zoom == 1 ? 1.0 : 2.0) && latencies.size() >= 500));
+    std::fprintf(stderr, "reference viewer, 16x16 frames: frames on screen: %zu of %u; median %.3f ms, p99 %.3f ms\n",
+                 latencies.size(), frameCount, median, p99);
+    for (const auto& [zoom, ours] : smallMedians)
+      printRow("4r 16x16 frames on the screen, median, zoom " + std::to_string(zoom) + " against the Python reference",
+               formatted("%.3f ms", ours), formatted("reference %.3f ms", median) + formatted(" (p99 %.3f ms)", p99),
+               formatted("%.2f", ours / median), "<= 0.7", verdict(ours / median <= 0.7));
   }
   return status;
 }

@@ -11,10 +11,13 @@
 #include <cstdint>
 #include <string>
 
-// "name", or "folder/name"; the folder empty for the current one.
+// "name", or "folder/name" ("folder\\name" on Windows); the folder empty for the current one.
 std::string pathIn(const std::string& folder, const std::string& name);
 // The folder a path names its file in; empty for the current one.
 std::string folderOf(const std::string& path);
+
+// The path as the system's users write it: with backslashes on Windows, as given on Linux.
+std::string systemPath(const std::string& path);
 
 bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, std::string& error);
 // Best effort: what lies past `size` goes.

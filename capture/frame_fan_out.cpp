@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <mutex>
 #include <vector>
-
-#include "stream/screen_stream.h"
 
 namespace {
 
@@ -30,12 +27,6 @@ void wakeWhoeverWaits() {
   if (auto wake = wakeWaiter.load(std::memory_order_acquire)) wake();
 }
 
-void drawIntoPicture(const FrameStore& store) {
-  const std::uint8_t* source = store.cells;
-  for (int y = 0; y < store.height; ++y, source += store.width)
-    std::memcpy(picture.codes + y * canvasWidth, source, store.width);
-}
-
 void closeWhere(bool (*chosen)(const OpenSink&), CaptureClock::time_point now) {
   for (const OpenSink& open : sinks)
     if (chosen(open)) open.sink->close(now);
@@ -44,10 +35,10 @@ void closeWhere(bool (*chosen)(const OpenSink&), CaptureClock::time_point now) {
 
 }  // namespace
 
-void fanOutFrame(const FrameCanvas& canvas) {
+void fanOutFrame(const FrameStore& store) {
   const auto arrival = CaptureClock::now();
   std::lock_guard guard(lock);
-  drawIntoPicture(frameStore);
+  const PictureRect changed = drawFrameCodes(picture, store.cells, store.width, store.height);
   if (frameLimit != 0 && frameCount.load(std::memory_order_relaxed) >= frameLimit) return;
   FrameSink* justOpened = nullptr;
   if (awaitingFirstFrame && everyConnection) {
@@ -57,7 +48,7 @@ void fanOutFrame(const FrameCanvas& canvas) {
     sinks.push_back({justOpened, true});
   }
   awaitingFirstFrame = false;
-  const CapturedFrame frame{frameStore.cells, frameStore.width, frameStore.height, arrival, picture, canvas};
+  const CapturedFrame frame{store.cells, store.width, store.height, arrival, picture, changed};
   for (const OpenSink& open : sinks)
     if (open.sink != justOpened) open.sink->push(frame);
   frameCount.fetch_add(1, std::memory_order_release);

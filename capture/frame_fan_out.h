@@ -1,5 +1,5 @@
 // The one road from the decoder to every consumer of its frames. fanOutFrame is the stream's
-// canvas sink: after each frame it updates the window's picture in colour codes and pushes the
+// frame-end handler: after each frame it updates the window's picture in colour codes and pushes the
 // frame to every open sink, under one lock that the main thread also takes to open and close
 // sinks, so that a sink opened from a key starts at exactly the picture the next frame builds on.
 // Three kinds of sinks: lasting ones (open until detached), ones for the current connection
@@ -10,9 +10,10 @@
 #include <cstdint>
 
 #include "capture/frame_sink.h"
+#include "stream/screen_stream.h"
 
-// Decoding thread: the canvas sink.
-void fanOutFrame(const FrameCanvas& canvas);
+// Decoding thread: the frame-end handler.
+void fanOutFrame(const FrameStore& frame);
 
 // The link's opened and closed handlers, on its worker. Closing ends every sink of the connection.
 void noteConnectionOpened();
@@ -36,5 +37,7 @@ std::uint64_t framesFannedOut();
 std::uint64_t connectionsClosed();
 
 // Called, from the thread that fans out, after each frame and each closed connection, so that
-// whoever waits on the counts above (the viewer's main thread) wakes. Set once at start-up.
+// whoever waits on the counts above (the headless capture's main thread) wakes. Set once at
+// start-up; the window leaves it unset, as its hand-off already wakes its main thread once a
+// picture.
 void setFanOutWaiterWakeUp(void (*wake)());

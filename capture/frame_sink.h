@@ -9,14 +9,9 @@
 #include <chrono>
 #include <cstdint>
 
-#include "stream/frame_canvas.h"
+#include "stream/code_picture.h"
 
 using CaptureClock = std::chrono::steady_clock;
-
-// The window's whole picture as colour codes, row-major, canvasWidth codes per row.
-struct CodePicture {
-  std::uint8_t codes[canvasWidth * canvasHeight];
-};
 
 struct CapturedFrame {
   const std::uint8_t* codes;  // the frame's own width x height codes, row-major
@@ -24,7 +19,7 @@ struct CapturedFrame {
   std::uint16_t height;
   CaptureClock::time_point arrival;  // when its end byte was decoded
   const CodePicture& picture;        // the window's picture once the frame is drawn
-  const FrameCanvas& canvas;         // the same picture in the window's pixel layout
+  PictureRect changed;               // where this frame made the picture differ; maybe nothing
 };
 
 class FrameSink {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "capture/capture_file.h"
-#include "stream/frame_canvas.h"
+#include "stream/code_picture.h"
 #include "stream/palette.h"
 
 namespace {

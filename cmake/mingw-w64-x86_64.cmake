@@ -16,7 +16,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # libpng and giflib for this target are in <build>/image-libs (scripts/windows/build-image-libs.sh),
 # static like zlib, which Debian ships for MinGW: the .exe carries them and needs no DLL of theirs.
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 "${CMAKE_BINARY_DIR}/googletest" "${CMAKE_BINARY_DIR}/image-libs")
+# cpp-httplib's header is in <build>/httplib (scripts/windows/build-httplib.sh).
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 "${CMAKE_BINARY_DIR}/googletest" "${CMAKE_BINARY_DIR}/image-libs"
+    "${CMAKE_BINARY_DIR}/httplib")
 set(ZLIB_USE_STATIC_LIBS ON)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -17,8 +17,8 @@ target_include_directories(morqa_sdl INTERFACE "${SDL_INCLUDE_DIR}")
 target_link_libraries(morqa_sdl INTERFACE "${SDL_IMPORT_LIBRARY}")
 
 # SDL's start-up code: its main() calls the program's (renamed SDL_main by SDL.h). Only the
-# program takes it; a test program keeps the main of its own. Without -mwindows the program is a
-# console program: its port listing and its one-line messages reach a console, as on Linux.
+# program takes it; a test program keeps the main of its own. Built as a GUI program, the program
+# starts at SDL's WinMain, which hands it the parsed command line.
 # SDL is named once more after it (by file name: CMake would drop a second mention of the same path).
 add_library(morqa_sdl_main INTERFACE)
 get_filename_component(sdl_library_dir "${SDL_IMPORT_LIBRARY}" DIRECTORY)

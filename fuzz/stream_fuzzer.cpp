@@ -1,6 +1,10 @@
 // Feeds arbitrary byte streams to the decoder twice: once a byte at a time through decodeByte,
 // checked against the plain model of the stream at every frame end and at the end of the input,
-// and once in runs of random sizes through decodeBytes, which must draw the very same frames.
+// and once in runs of random sizes through decodeBytes, which must draw the very same frames. Each
+// frame is drawn into the picture's codes as the viewer draws it, and the screen is shown as the
+// window shows it: through the palette, only inside each frame's changed rectangle. That screen
+// must be the model's, and a copy of the codes changed only inside those rectangles must end up as
+// the picture itself.
 // MORQA_FUZZ_EVERY_BYTE=1 checks the model after every byte instead, a slower mode that also
 // names the byte at which a frame was drawn early.
 #include <cstdint>
@@ -17,10 +21,27 @@ namespace {
 static_assert(WireModel::screenWidth == canvasWidth && WireModel::screenHeight == canvasHeight);
 
 WireModel model;
+// Kept from input to input, as the window keeps its picture.
+CodePicture picture{};
+CodePicture changedOnly{};
+std::uint32_t shown[canvasWidth * canvasHeight];
+// Where this input's frames drew or said they changed: the only part of the screens that can
+// differ from the start.
+PictureRect touched;
+
+void drawIntoPicture(const FrameStore& frame) {
+  const PictureRect changed = drawFrameCodes(picture, frame.cells, frame.width, frame.height);
+  touched = unite(touched, unite(changed, {0, 0, frame.width, frame.height}));
+  for (int y = changed.y; y < changed.y + changed.height; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * canvasWidth + changed.x;
+    std::memcpy(changedOnly.codes + at, picture.codes + at, static_cast<std::size_t>(changed.width));
+    for (int x = 0; x < changed.width; ++x) shown[at + x] = FramePalette[picture.codes[at + x]];
+  }
+}
 
 // What a frame was drawn from: its size and the decoder's count when drawn, and a digest of the
-// codes it drew. Both ways of decoding draw through the same renderFrame, so equal codes draw an
-// equal picture; the model checks the picture itself.
+// codes it drew. Both ways of decoding draw the same way, so equal codes draw an equal picture;
+// the model checks the picture itself.
 struct DrawnFrame {
   std::uint16_t width;
   std::uint16_t height;
@@ -29,7 +50,9 @@ struct DrawnFrame {
   bool operator==(const DrawnFrame&) const = default;
 };
 
-std::uint64_t digestOfDrawnCodes() {
+// Reads only the store's drawn codes, whose bounds drawnFrame checks first; without address checks
+// it costs a third of the time it would.
+__attribute__((no_sanitize("address", "undefined"))) std::uint64_t digestOfDrawnCodes() {
   const std::size_t size = std::size_t{frameStore.width} * frameStore.height;
   std::uint64_t digest = 0xCBF29CE484222325u ^ size;
   std::size_t at = 0;
@@ -42,8 +65,8 @@ std::uint64_t digestOfDrawnCodes() {
 }
 
 DrawnFrame drawnFrame() {
-  // renderFrame is built without address checks: this is what keeps it inside the canvas and the
-  // store.
+  // The drawing is built without address checks: this is what keeps it inside the picture and
+  // the store.
   if (frameStore.width > frameMaxWidth || frameStore.height > frameMaxHeight) {
     std::fprintf(stderr, "stream_fuzzer: a %ux%u frame was drawn\n", frameStore.width, frameStore.height);
     std::abort();
@@ -59,33 +82,58 @@ std::size_t framesByRun = 0;
   std::abort();
 }
 
-void recordFrame(const FrameCanvas&) { framesByByte.push_back(drawnFrame()); }
+void recordFrame(const FrameStore& frame) {
+  framesByByte.push_back(drawnFrame());
+  drawIntoPicture(frame);
+}
 
-void compareWithByteFrame(const FrameCanvas&) {
+void compareWithByteFrame(const FrameStore& frame) {
   if (framesByRun >= framesByByte.size() || !(drawnFrame() == framesByByte[framesByRun])) {
     std::fprintf(stderr, "stream_fuzzer: frame %zu decoded in runs differs from the same frame decoded by bytes\n",
                  framesByRun);
     std::abort();
   }
   ++framesByRun;
+  drawIntoPicture(frame);
+}
+
+// Whether two runs of bytes of the harness's own arrays differ; as a plain loop without address
+// checks it skips the address checker's memcmp, whose checks of large regions cost more than the
+// comparison.
+__attribute__((no_sanitize("address", "undefined"))) bool differ(const void* a, const void* b, std::size_t size) {
+  const auto* left = static_cast<const std::uint8_t*>(a);
+  const auto* right = static_cast<const std::uint8_t*>(b);
+  std::uint64_t difference = 0;
+  std::size_t at = 0;
+  for (std::uint64_t l, r; at + sizeof l <= size; at += sizeof l) {
+    std::memcpy(&l, left + at, sizeof l);
+    std::memcpy(&r, right + at, sizeof r);
+    difference |= l ^ r;
+  }
+  for (; at < size; ++at) difference |= left[at] ^ right[at];
+  return difference != 0;
 }
 
 // Compares the rows [0, rows) and columns [0, columns) of both screens.
 void compareScreens(int columns, int rows, std::size_t offset) {
-  const std::uint32_t* drawn = drawnCanvas().pixels;
   const std::uint32_t* expected = model.screen().data();
   for (int y = 0; y < rows; ++y) {
     const std::size_t row = static_cast<std::size_t>(y) * canvasWidth;
-    if (std::memcmp(drawn + row, expected + row, columns * sizeof(std::uint32_t)) == 0) continue;
+    if (!differ(shown + row, expected + row, columns * sizeof(std::uint32_t))) continue;
     for (int x = 0; x < columns; ++x) {
-      if (drawn[row + x] != expected[row + x]) {
-        std::fprintf(stderr, "stream_fuzzer: pixel (%d, %d) is %06X, the model says %06X\n", x, y, drawn[row + x],
+      if (shown[row + x] != expected[row + x]) {
+        std::fprintf(stderr, "stream_fuzzer: pixel (%d, %d) is %06X, the model says %06X\n", x, y, shown[row + x],
                      expected[row + x]);
         break;
       }
     }
-    mismatch("the canvas differs from the model", offset);
+    mismatch("the screen differs from the model", offset);
   }
+}
+
+// Everything the input can have changed, which is also where a drawing that strayed would show.
+void compareTouched(std::size_t offset) {
+  compareScreens(touched.x + touched.width, touched.y + touched.height, offset);
 }
 
 void checkFrameCount(std::size_t expected, std::size_t offset) {
@@ -143,31 +191,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* mode = std::getenv("MORQA_FUZZ_EVERY_BYTE");
     return mode != nullptr && std::strcmp(mode, "1") == 0;
   }();
-  // Each input starts as a freshly started program would, except that the canvas keeps what
+  // Each input starts as a freshly started program would, except that the picture keeps what
   // earlier inputs drew: the model starts from it, as the window keeps its picture.
   restartDecoder();
-  setCanvasPalette(FramePalette);
-  setCanvasSink(recordFrame);
-  model.restart(drawnCanvas().pixels);
+  setFrameEndHandler(recordFrame);
+  model.restart(shown);
+  touched = {};
   framesByByte.clear();
   if (everyByte)
     decodeByBytesCheckingEveryByte(data, size);
   else
     decodeByBytesCheckingFrameEnds(data, size);
-  // A frame draws only its own rectangle; the whole canvas is compared once at the end, which
-  // also catches a drawing that strayed outside it.
-  compareScreens(canvasWidth, canvasHeight, size);
+  // A frame draws only its own rectangle; all the input drew or said it changed is compared once
+  // at the end, and no code may have changed outside the rectangles said to have changed.
+  compareTouched(size);
+  if (differ(changedOnly.codes, picture.codes, sizeof picture.codes))
+    mismatch("a frame changed codes outside the rectangle it said it changed", size);
   static std::uint8_t storeByByte[frameStoreCells];  // kept from input to input: fresh pages cost
   std::memcpy(storeByByte, frameStore.cells, frameStoreCells);
   const ScreenDecoder decoderByByte = screenDecoder;
 
-  // The same frames drawn again over the canvas leave it as it was, so the model still shows it.
+  // The same frames drawn again over the picture leave it as it was, so the model still shows it.
   restartDecoder();
-  setCanvasSink(compareWithByteFrame);
+  setFrameEndHandler(compareWithByteFrame);
   framesByRun = 0;
   decodeInRandomRuns(data, size);
   if (framesByRun != framesByByte.size()) mismatch("decoding in runs drew a different number of frames", size);
-  compareScreens(canvasWidth, canvasHeight, size);
+  compareTouched(size);
   if (std::memcmp(storeByByte, frameStore.cells, frameStoreCells) != 0 ||
       screenDecoder.decoderPhase != decoderByByte.decoderPhase ||
       screenDecoder.headerCount != decoderByByte.headerCount || screenDecoder.frameCells != decoderByByte.frameCells ||

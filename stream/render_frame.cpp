@@ -2,23 +2,12 @@
 
 namespace {
 
-PaletteWords canvasPalette = FramePalette;
-CanvasSink canvasSink = nullptr;
-FrameCanvas canvas{};
+FrameEndHandler frameEndHandler = nullptr;
 
 }  // namespace
 
-void setCanvasPalette(const PaletteWords& words) { canvasPalette = words; }
-
-void setCanvasSink(CanvasSink sink) { canvasSink = sink; }
-
-const FrameCanvas& drawnCanvas() { return canvas; }
+void setFrameEndHandler(FrameEndHandler handler) { frameEndHandler = handler; }
 
 void renderFrame() {
-  const std::uint8_t* source = frameStore.cells;
-  for (int y = 0; y < frameStore.height; ++y) {
-    std::uint32_t* row = canvas.pixels + y * canvasWidth;
-    for (int x = 0; x < frameStore.width; ++x) row[x] = canvasPalette[*source++];
-  }
-  if (canvasSink) canvasSink(canvas);
+  if (frameEndHandler) frameEndHandler(frameStore);
 }

@@ -1,15 +1,17 @@
 // The device's screen stream: a four-byte big-endian header (width, height), one colour code per
 // pixel and the end byte 0xFF. decodeByte (one byte) and decodeBytes (a run of them, to the same
-// effect as decodeByte on each) collect one frame into the frame store and draw it with
-// renderFrame when its end byte arrives, on the thread that delivers the bytes. One thread at a
-// time may feed them: nothing here is locked.
+// effect as decodeByte on each) collect one frame into the frame store and hand it on with
+// renderFrame when its end byte arrives, on the thread that delivers the bytes. Nothing here
+// draws pixels: the frame's codes go to whoever builds the picture from them (the capture's
+// fan-out). One thread at a time may feed them: nothing here is locked.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "stream/frame_canvas.h"
+#include "stream/code_picture.h"
 #include "stream/line_counts.h"
+#include "stream/palette.h"
 
 inline constexpr std::uint16_t frameMaxWidth = canvasWidth;
 inline constexpr std::uint16_t frameMaxHeight = canvasHeight;
@@ -53,7 +55,12 @@ void startConnection();
 void decodeByte(std::uint8_t b);
 void decodeBytes(const std::uint8_t* bytes, std::size_t size);
 
-// Draws the frame store's width x height codes at the canvas's top-left corner through the
-// palette, leaving the rest of the canvas as earlier frames left it, then hands the whole canvas
-// to the sink.
+// Receives each finished frame (the store's width x height codes) on the decoding thread. It must
+// take what it needs before returning: the next frame overwrites the store.
+using FrameEndHandler = void (*)(const FrameStore& frame);
+
+// Set before any thread decodes; null drops the frames.
+void setFrameEndHandler(FrameEndHandler handler);
+
+// Hands the finished frame to the frame-end handler.
 void renderFrame();

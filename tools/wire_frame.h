@@ -6,7 +6,7 @@
 #include <vector>
 
 // The screen the frames are for: canvasWidth x canvasHeight.
-#include "stream/frame_canvas.h"
+#include "stream/code_picture.h"
 
 inline constexpr std::uint8_t endOfFrame = 0xFF;
 

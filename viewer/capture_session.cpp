@@ -22,6 +22,19 @@ std::string folderProblem(const std::string& option, const std::string& folder, 
   return "";
 }
 
+std::string folderToMake;
+
+// The keys' folder, before the first capture that needs it. One that cannot be made is said,
+// the capture's own error follows, and the next key tries again.
+void makeKeysFolder() {
+  if (folderToMake.empty()) return;
+  std::string error;
+  if (makeFolder(folderToMake, error))
+    folderToMake.clear();
+  else
+    std::fprintf(stderr, "Cannot make the folder %s: %s\n", folderToMake.c_str(), error.c_str());
+}
+
 }  // namespace
 
 std::string captureStartProblem(const ViewerOptions& options) {
@@ -41,7 +54,8 @@ std::string captureStartProblem(const ViewerOptions& options) {
   return "";
 }
 
-void startCapture(const ViewerOptions& options) {
+void startCapture(const ViewerOptions& options, bool makeFolderFirst) {
+  if (makeFolderFirst) folderToMake = options.captureDir;
   screenshotTaker = std::make_unique<ScreenshotTaker>(options.captureDir);
   keyRecorder = std::make_unique<Recorder>("", false, options.captureDir);
   if (!options.recordPath.empty()) {
@@ -54,13 +68,19 @@ void startCapture(const ViewerOptions& options) {
     attachSink(*pngOfEveryFrame);
   }
 }
-void takeScreenshot() { captureCurrentPicture(*screenshotTaker); }
+
+void takeScreenshot() {
+  makeKeysFolder();
+  captureCurrentPicture(*screenshotTaker);
+}
 
 void toggleRecording() {
-  if (isAttached(*keyRecorder))
+  if (isAttached(*keyRecorder)) {
     detachSink(*keyRecorder);
-  else if (!attachSinkForConnection(*keyRecorder))
-    std::fprintf(stderr, "Not recording: no port is connected\n");
+    return;
+  }
+  makeKeysFolder();
+  if (!attachSinkForConnection(*keyRecorder)) std::fprintf(stderr, "Not recording: no port is connected\n");
 }
 
 bool captureFailed() {

@@ -1,7 +1,7 @@
 // The capture a run asks for: the recorder of --record (one recording per connection, from its
 // first frame), the PNG of every frame for --png-dir, and the keys' screenshot and recording, in
-// --capture-dir. Main thread; startCapture before any link is opened, finishCapture once the last
-// link has ended.
+// --capture-dir (or the Pictures folder's own, made before the first capture that needs it). Main thread; startCapture
+// before any link is opened, finishCapture once the last link has ended.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,8 @@
 // all is well.
 std::string captureStartProblem(const ViewerOptions& options);
 
-void startCapture(const ViewerOptions& options);
+// `makeFolderFirst`: options.captureDir may not exist yet, and is made when a key first needs it.
+void startCapture(const ViewerOptions& options, bool makeFolderFirst = false);
 
 // The s key: the window's picture as a PNG.
 void takeScreenshot();

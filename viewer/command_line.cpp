@@ -4,8 +4,10 @@
 #include <charconv>
 #include <type_traits>
 
+#include "serve/access_token.h"
 #include "viewer/exit_status.h"
 #include "viewer/program_version.h"
+#include "viewer/stop_signals.h"
 #include "viewer/window_zoom.h"
 
 namespace {
@@ -65,8 +67,28 @@ OptionProblem storeNumber(ViewerOptions& options, std::string_view value) {
   return std::nullopt;
 }
 
+OptionProblem storeServe(ViewerOptions& options, std::string_view value) {
+  options.serve = parseServeAddress(value);
+  if (!options.serve) return "takes [ADDR:]PORT with PORT from 0 to 65535, not '" + std::string(value) + "'";
+  return std::nullopt;
+}
+
+OptionProblem storeServeToken(ViewerOptions& options, std::string_view value) {
+  if (!isValidToken(value)) return "takes 1 to 128 of A-Z, a-z, 0-9, '-', '.', '_' and '~'";
+  options.serveToken = std::string(value);
+  return std::nullopt;
+}
+
+// The short spellings users of each system try first.
+constexpr std::string_view helpSpellings[] = {"-h", "/?"};
+
+OptionProblem storeZoom(ViewerOptions& options, std::string_view value) {
+  options.zoomChosen = true;
+  return storeNumber<&ViewerOptions::zoom, smallestZoom, largestZoom>(options, value);
+}
+
 constexpr OptionEntry options[] = {
-    {"--help", "", "print this help and exit", storeFlag<&ViewerOptions::showHelp>},
+    {"--help", "", "print this help and exit (-h and /? too)", storeFlag<&ViewerOptions::showHelp>},
     {"--version", "", "print the program's name and version and exit", storeFlag<&ViewerOptions::showVersion>},
     {"--port", "N|PATH", "connect at start to port key N (1 to 8) or to the device PATH", storePort},
     {"--capture-dir", "DIR", "folder for screenshots (s) and recordings (r); default: the current one",
@@ -75,14 +97,18 @@ constexpr OptionEntry options[] = {
      storeName<&ViewerOptions::recordPath>},
     {"--force", "", "let --record replace a file or link (moved over the name, never written through)",
      storeFlag<&ViewerOptions::force>},
-    {"--zoom", "N", "draw every device pixel as an N x N block, N from 1 to 6 (keys + and - change it)",
-     storeNumber<&ViewerOptions::zoom, smallestZoom, largestZoom>},
+    {"--zoom", "N", "draw every device pixel as an N x N block, N from 1 to 6 (keys + and - change it)", storeZoom},
     {"--no-reconnect", "", "stay disconnected when the device goes away instead of waiting for it",
      storeFlag<&ViewerOptions::noReconnect>},
     {"--no-window", "", "capture without a window or display, from --port", storeFlag<&ViewerOptions::noWindow>},
     {"--frames", "N", "with --no-window: exit after N whole frames",
      storeNumber<&ViewerOptions::frameLimit, 1, mostFrames>},
     {"--png-dir", "DIR", "with --no-window: write every frame as a PNG into DIR", storeName<&ViewerOptions::pngDir>},
+    {"--serve", "[ADDR:]PORT", "show the live picture on a web page at http://ADDR:PORT/ (ADDR: 127.0.0.1)",
+     storeServe},
+    {"--serve-token", "TOKEN", "with --serve: the access token to ask for (off loopback one is made)", storeServeToken},
+    {"--captures-to-pictures", "", "without --capture-dir: into the Pictures folder's Morqa Screen Capture folder",
+     storeFlag<&ViewerOptions::capturesToPictures>},
     {"--verbose", "", "with --no-window: list every file written on standard output",
      storeFlag<&ViewerOptions::verbose>},
 };
@@ -103,6 +129,7 @@ std::string combinationProblem(const ViewerOptions& o) {
   if (!o.noWindow && o.frameLimit != 0) return failure("--frames works only with --no-window");
   if (!o.noWindow && !o.pngDir.empty()) return failure("--png-dir works only with --no-window");
   if (!o.noWindow && o.verbose) return failure("--verbose works only with --no-window");
+  if (!o.serve && !o.serveToken.empty()) return failure("--serve-token works only with --serve");
   return {};
 }
 
@@ -116,6 +143,10 @@ ParsedCommandLine parseEachArgument(std::span<const std::string_view> args) {
   ParsedCommandLine parsed;
   for (std::size_t at = 0; at < args.size(); ++at) {
     const std::string_view arg = args[at];
+    if (std::find(std::begin(helpSpellings), std::end(helpSpellings), arg) != std::end(helpSpellings)) {
+      parsed.options.showHelp = true;
+      continue;
+    }
     if (!arg.starts_with("--")) {
       parsed.error = failure("unexpected argument '" + std::string(arg) + "'");
       return parsed;

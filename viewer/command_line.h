@@ -10,21 +10,27 @@
 #include <string>
 #include <string_view>
 
+#include "serve/serve_address.h"
+
 struct ViewerOptions {
   bool showHelp = false;
   bool showVersion = false;
   // The link name to connect to at start: "COM<n>" for a key number, otherwise a device path.
   // Empty when no --port was given.
   std::string port;
-  std::string captureDir;  // empty: the current directory
+  std::string captureDir;  // empty: the current directory, or the Pictures one (capturesToPictures)
   std::string recordPath;  // empty: no recording from the start
   bool force = false;      // --record may replace an existing file
   bool noWindow = false;
-  std::uint64_t frameLimit = 0;  // 0: no limit
-  std::string pngDir;            // empty: no PNG per frame
-  int zoom = 1;                  // window and picture size, times 320 x 240
-  bool noReconnect = false;      // a device that goes is not waited for
-  bool verbose = false;          // with --no-window, every file written is listed
+  std::uint64_t frameLimit = 0;       // 0: no limit
+  std::string pngDir;                 // empty: no PNG per frame
+  int zoom = 1;                       // window and picture size, times 320 x 240
+  bool noReconnect = false;           // a device that goes is not waited for
+  std::optional<ServeAddress> serve;  // where the web view listens; nothing: no server
+  std::string serveToken;             // empty: a random one where a token is needed
+  bool zoomChosen = false;            // --zoom given: the screen's scale does not pick it
+  bool capturesToPictures = false;    // without --capture-dir: the Pictures folder's subfolder
+  bool verbose = false;               // with --no-window, every file written is listed
 
   bool operator==(const ViewerOptions&) const = default;
 };
@@ -51,5 +57,5 @@ struct ParsedCommandLine {
 // args leaves out the program's name.
 ParsedCommandLine parseCommandLine(std::span<const std::string_view> args);
 
-// The --help text, generated from optionTable().
+// The --help text, generated from optionTable(). `-h` and `/?` ask for it as --help does.
 std::string helpText();

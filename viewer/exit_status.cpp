@@ -9,20 +9,22 @@ constexpr std::size_t helpWidth = 99;
 
 constexpr ExitStatusEntry entries[] = {
     {"0",
-     "Escape, the window closed, a stop signal, --help or --version; with --no-window, the frames asked for with "
-     "--frames written, or a stop signal without --frames."},
+     "Escape, the window closed, a stop request, --help or --version; with --no-window, the frames asked for "
+     "with --frames written, or a stop request without --frames."},
     {"1",
      "the display, or with --no-window the port, cannot be opened; or a capture file was not written "
      "whole."},
     {"2",
      "a bad command line (an unknown option, a bad value), a --record name refused (another extension, not a "
-     "file, or one that exists without --force), or a capture folder that cannot be made or written to."},
+     "file, or one that exists without --force), a capture folder that cannot be made or written to, or a "
+     "--serve address that cannot be listened on (a port in use)."},
     {"3",
      "with --no-window, the device went away before the frames asked for with --frames (or at all "
      "without --frames)."},
     {"128+N",
-     "with --no-window, the signal N (SIGINT 2, SIGTERM 15) came before the frames asked for with "
-     "--frames."},
+     "with --no-window, a stop request came before the frames asked for with --frames: the signal N, "
+     "SIGINT (130) or SIGTERM (143); on Windows Ctrl+C or Ctrl+Break give 130, closing the console "
+     "143."},
 };
 
 }  // namespace

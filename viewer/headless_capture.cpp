@@ -107,7 +107,7 @@ int runHeadlessCapture(const ViewerOptions& options) {
   setFanOutWaiterWakeUp(requestMainThreadWakeUp);
   catchStopSignals();
   clearFrameStore();
-  setCanvasSink(fanOutFrame);
+  setFrameEndHandler(fanOutFrame);
   setFrameLimit(options.frameLimit);
   // No live view to keep: a writer that falls behind holds the link instead of losing frames.
   setProducersWaitForWriters(true);

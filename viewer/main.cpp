@@ -1,23 +1,51 @@
 // SDL's start-up code calls main (on some systems under another name, which SDL.h arranges).
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "SDL.h"
+#include "capture/capture_file.h"
 #include "viewer/capture_session.h"
 #include "viewer/command_line.h"
+#include "viewer/console_start.h"
 #include "viewer/exit_status.h"
 #include "viewer/headless_capture.h"
+#include "viewer/pictures_folder.h"
 #include "viewer/port_commands.h"
 #include "viewer/port_listing.h"
 #include "viewer/program_version.h"
+#include "viewer/screen_scale.h"
+#include "viewer/serve_session.h"
 #include "viewer/viewer.h"
 
+namespace {
+
+// The keys' captures: --capture-dir; else, started from the desktop (or asked to), a folder of
+// their own in Pictures; else the current folder, by its whole path, so that every saved file is
+// printed by a path that finds it from anywhere. True when the folder is to be made first.
+bool chooseCaptureFolder(ViewerOptions& options, bool fromConsole) {
+  if (!options.captureDir.empty()) return false;
+  if (!fromConsole || options.capturesToPictures) {
+    const std::string pictures = picturesFolder();
+    if (!pictures.empty()) {
+      options.captureDir = pathIn(pictures, picturesSubfolder);
+      return true;
+    }
+  }
+  options.captureDir = currentFolder();
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  const bool fromConsole = joinStartingConsole();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const ParsedCommandLine parsed = parseCommandLine(args);
-  const ViewerOptions& options = parsed.options;
+  ParsedCommandLine parsed = parseCommandLine(args);
+  ViewerOptions& options = parsed.options;
   // Before any window: a script that got its options wrong learns it from the status alone.
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "%s\n", parsed.error.c_str());
@@ -31,19 +59,28 @@ int main(int argc, char* argv[]) {
     std::printf("%s %s\n", programName, programVersion);
     return exitDone;
   }
+  for (std::string* path : {&options.captureDir, &options.recordPath, &options.pngDir}) *path = systemPath(*path);
   if (const std::string problem = captureStartProblem(options); !problem.empty()) {
     std::fprintf(stderr, "%s: %s\n", programName, problem.c_str());
     return exitBadCommandLine;
   }
-  if (options.noWindow) return runHeadlessCapture(options);
+  // Before any window, like a bad command line: a port already taken is the user's to change.
+  if (options.serve && !startServing(options)) return exitBadCommandLine;
+  if (options.noWindow) {
+    const int status = runHeadlessCapture(options);
+    stopServing();
+    return status;
+  }
 
   setAutomaticReconnect(!options.noReconnect);
-  startViewer(options.zoom);
+  startViewer(options.zoomChosen ? options.zoom : zoomForScreenScale());
   printPortChoices();
-  startCapture(options);
+  const bool makeCaptureFolder = chooseCaptureFolder(options, fromConsole);
+  startCapture(options, makeCaptureFolder);
   // As if the key had been released.
   if (!options.port.empty()) connectPortNamed(options.port);
   const int status = runEventLoop();
   finishCapture();
+  stopServing();
   return status;
 }

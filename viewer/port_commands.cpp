@@ -15,6 +15,8 @@
 #include "stream/screen_stream.h"
 #include "viewer/device_watch.h"
 #include "viewer/line_statistics.h"
+#include "viewer/link_status.h"
+#include "viewer/reconnect_rule.h"
 #include "viewer/window_handoff.h"
 
 namespace {
@@ -35,6 +37,10 @@ struct Connection {
   // What the name resolved to when it was opened. A device that comes back is opened by this, not
   // by its key again: once it has gone, the key may find another port.
   std::string device;
+  // What the device was when it was last opened: only the same one is opened again by itself.
+  DeviceIdentity identity;
+  // The line said about what is under the name instead, so that it is said once.
+  std::string saidInstead;
   Clock::time_point began;
   bool running = false;  // the worker started and has not been joined since
 };
@@ -46,11 +52,13 @@ std::atomic<bool> linkEnded{false};
 // Both run on the link's worker, where no SDL call may be made: the main thread shows the caption.
 void showConnected() {
   noteConnectionOpened();
+  noteLinkState(LinkState::Connected);
   handOffCaption(WindowCaption::Connected);
 }
 // The connection's recordings end with it.
 void showPortChoice() {
   noteConnectionClosed();
+  noteLinkState(LinkState::Disconnected);
   linkEnded.store(true);
   handOffCaption(WindowCaption::SelectPort);  // wakes the main thread
 }
@@ -90,14 +98,31 @@ std::string portLabel() {
   return connection.portName + " (" + connection.device + ")";
 }
 
+// "press 1", for the key that opens the port again; a device path given at start-up has none.
+std::string howToOpenAgain() {
+  const std::string& name = connection.portName;
+  if (name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '1' && name[3] <= '8')
+    return std::string("press ") + name[3];
+  return "start the viewer again";
+}
+
 void waitForTheDevice() {
   const LinkFailure& failure = currentLink->lastFailure();
   const std::string why = failure.reason.empty() ? "the device has gone" : failure.reason;
-  if (!startDeviceWatch(connection.device)) {
+  if (reopenedOnlyByKey(connection.identity)) {
+    printLine(portLabel() + ": " + why +
+              "; a pseudo-terminal's number goes to the next terminal anyone opens, so it is not opened again by "
+              "itself: " +
+              howToOpenAgain() + " when the device is back");
+    return;
+  }
+  connection.saidInstead.clear();
+  if (!startDeviceWatch(connection.device, namesWorthWatching(connection.identity))) {
     std::fprintf(stderr, "%s: %s; cannot wait for it to come back: %s\n", portLabel().c_str(), why.c_str(),
                  std::strerror(errno));
     return;
   }
+  noteLinkState(LinkState::Waiting);
   printLine(portLabel() + ": " + why + "; waiting for it to come back");
 }
 
@@ -110,8 +135,15 @@ void linkEndedByItself() {
 }
 
 void tryTheDeviceAgain() {
+  const DeviceIdentity now = identifyDevice(connection.device);
+  const ReconnectChoice choice = chooseReconnect(connection.identity, now);
+  if (choice.kind == ReconnectChoice::Kind::OtherDevice && choice.whatIsThere != connection.saidInstead) {
+    connection.saidInstead = choice.whatIsThere;
+    printLine(portLabel() + ": " + choice.whatIsThere + " is there now, not the device that left; still waiting");
+  }
   // Quietly: a device on its way back may not open at the first sign.
-  if (!openLink(connection.device.c_str())) return;
+  if (choice.kind != ReconnectChoice::Kind::Open || !openLink(choice.device.c_str())) return;
+  connection.identity = now;
   stopDeviceWatch();
   printLine(portLabel() + ": back, connected");
 }
@@ -133,18 +165,21 @@ bool connectPortNamed(const std::string& name) {
   currentLink->setOpenedHandler(showConnected);
   currentLink->setClosedHandler(showPortChoice);
 
-  connection = Connection{name, {}, {}, false};
+  connection = Connection{name, {}, {}, {}, {}, false};
+  noteLinkPort(name);
   // A failed link stays current, its port closed, until the next command releases it.
   if (!openLink(name.c_str())) {
     reportOpenFailure(name.c_str(), currentLink->lastFailure());
     return false;
   }
   connection.device = currentLink->lastFailure().device;
+  connection.identity = identifyDevice(connection.device);
   return true;
 }
 
 void disconnectPort() {
   stopDeviceWatch();
+  noteLinkState(LinkState::Disconnected);
   if (!currentLink) return;
   currentLink->stop();
   // The worker's exit path still uses the link; its closed handler only hands the caption on, so

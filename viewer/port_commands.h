@@ -1,8 +1,8 @@
 // The keyboard's port commands, the one serial link the viewer owns, and what follows when its
 // device goes away by itself: the connection's statistics line, and, unless turned off, a wait
 // for the device to come back under the same name, after which the viewer connects again by
-// itself. Main thread only; the link's worker only sets a flag and wakes the main thread, which
-// then joins it.
+// itself, to that device only (reconnect_rule.h). Main thread only; the link's worker only sets a flag and wakes the
+// main thread, which then joins it.
 #pragma once
 
 #include <string>

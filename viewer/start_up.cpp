@@ -11,7 +11,6 @@
 #include "viewer/environment_default.h"
 #include "viewer/exit_status.h"
 #include "viewer/main_thread_wakeup.h"
-#include "viewer/pixel_layout.h"
 #include "viewer/stop_signals.h"
 #include "viewer/video_driver_check.h"
 #include "viewer/viewer.h"
@@ -47,16 +46,17 @@ void startViewer(int zoom) {
   if (const auto reason = invisibleWindowReason(videoDriverInUse(driver), std::getenv("SDL_VIDEODRIVER")))
     failStartUp("Unable to init SDL: %s\n", reason->c_str());
 
-  screenSurface = openWindowSurface(zoom);
-  if (!screenSurface) failStartUp("Unable to set X_ResolutionxY_Resolution video: %s\n", SDL_GetError());
+  SDL_Surface* surface = openWindowSurface(zoom);
+  if (!surface) failStartUp("Unable to set X_ResolutionxY_Resolution video: %s\n", SDL_GetError());
 
   endProcessWhenDisplayIsLost();
   SDL_WM_SetCaption(selectPortCaption, nullptr);
   clearFrameStore();
 
-  setCanvasPalette(paletteForLayout(*screenSurface->format));
-  setCanvasSink(fanOutFrame);
-  setFanOutWaiterWakeUp(requestMainThreadWakeUp);
+  setWindowSurface(surface);
+  // The fan-out is left without a waiter to wake: the window's hand-off wakes the main thread
+  // once a picture, and nothing here waits on the fan-out's counts.
+  setFrameEndHandler(fanOutFrame);
   attachSink(windowHandOffSink());
   if (!openMainThreadWakeUp(displayDescriptor()))
     failStartUp("Unable to start the viewer: cannot create its wake-up event: %s\n", std::strerror(errno));

@@ -7,7 +7,7 @@ namespace {
 class WindowHandOffSink : public FrameSink {
  public:
   void open(const CodePicture&, CaptureClock::time_point) override {}
-  void push(const CapturedFrame& frame) override { handOffFrame(frame.canvas); }
+  void push(const CapturedFrame& frame) override { handOffFrame(frame.picture, frame.changed); }
   void close(CaptureClock::time_point) override {}
 };
 

@@ -1,4 +1,4 @@
-// The window's hand-off (viewer/window_handoff.h) as a frame sink: each frame's canvas goes to the
+// The window's hand-off (viewer/window_handoff.h) as a frame sink: each frame's picture goes to the
 // main thread, which shows the newest.
 #pragma once
 

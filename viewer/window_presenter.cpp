@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "stream/code_picture.h"
+#include "viewer/pixel_layout.h"
+#include "viewer/screen_update.h"
 #include "viewer/window_handoff.h"
 #include "viewer/window_zoom.h"
 
@@ -13,60 +16,86 @@ namespace {
 std::uint64_t shownFrameSerial = 0;
 std::uint64_t shownCaptionSerial = 0;
 // The newest picture taken from the hand-off; its buffer is the main thread's until the next take.
-const FrameCanvas* takenCanvas = nullptr;
-const FrameCanvas blackCanvas{};
+const CodePicture* takenPicture = nullptr;
+const CodePicture blackPicture{};
+// Changes taken from the hand-off that have not reached the surface (a lock that failed).
+PictureRect notDrawn;
+PaletteWords surfaceWords = FramePalette;
+OverlayPainter overlayPainter = nullptr;
 
-// Each canvas row becomes one widened row (every pixel `zoom` times), copied `zoom` times down.
-void copyZoomed(const FrameCanvas& canvas, std::uint8_t* target, int pitch, int zoom) {
-  const std::size_t rowBytes = std::size_t{canvasWidth} * zoom * sizeof(std::uint32_t);
-  for (int y = 0; y < canvasHeight; ++y) {
-    std::uint8_t* firstRow = target + std::size_t(y) * zoom * pitch;
+const CodePicture& shownPicture() { return takenPicture ? *takenPicture : blackPicture; }
+
+// The surface is 32 bits a pixel: SDL_SetVideoMode gives the depth asked for. Each picture row
+// becomes one widened row (every code's word `zoom` times), copied `zoom` times down.
+void drawCodes(const CodePicture& picture, const PictureRect& area, int zoom) {
+  auto* target = static_cast<std::uint8_t*>(screenSurface->pixels);
+  const int pitch = screenSurface->pitch;
+  const std::size_t rowBytes = static_cast<std::size_t>(area.width) * zoom * sizeof(std::uint32_t);
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    std::uint8_t* firstRow =
+        target + static_cast<std::size_t>(y) * zoom * pitch + std::size_t(area.x) * zoom * sizeof(std::uint32_t);
     auto* out = reinterpret_cast<std::uint32_t*>(firstRow);
-    for (const std::uint32_t* in = canvas.pixels + y * canvasWidth; in != canvas.pixels + (y + 1) * canvasWidth; ++in)
-      out = std::fill_n(out, zoom, *in);
+    const std::uint8_t* in = picture.codes + y * canvasWidth + area.x;
+    if (zoom == 1) {
+      for (int x = 0; x < area.width; ++x) out[x] = surfaceWords[in[x]];
+      continue;
+    }
+    for (int x = 0; x < area.width; ++x) out = std::fill_n(out, zoom, surfaceWords[in[x]]);
     for (int copy = 1; copy < zoom; ++copy) std::memcpy(firstRow + std::size_t(copy) * pitch, firstRow, rowBytes);
   }
 }
 
-bool copyToSurface(const FrameCanvas& canvas) {
+// Draws `area` of the picture (picture pixels) and the overlay over it, and shows it; false,
+// with nothing drawn, when the surface cannot be locked.
+bool showArea(const CodePicture& picture, const PictureRect& area) {
+  if (area.empty()) return true;
   const bool mustLock = SDL_MUSTLOCK(screenSurface);
   if (mustLock && SDL_LockSurface(screenSurface) < 0) return false;
-  auto* target = static_cast<std::uint8_t*>(screenSurface->pixels);
   const int zoom = windowZoom();
-  if (zoom == 1) {
-    for (int y = 0; y < canvasHeight; ++y)
-      std::memcpy(target + y * screenSurface->pitch, canvas.pixels + y * canvasWidth,
-                  canvasWidth * sizeof(std::uint32_t));
-  } else {
-    copyZoomed(canvas, target, screenSurface->pitch, zoom);
-  }
+  drawCodes(picture, area, zoom);
+  SDL_Rect shown{static_cast<Sint16>(area.x * zoom), static_cast<Sint16>(area.y * zoom),
+                 static_cast<Uint16>(area.width * zoom), static_cast<Uint16>(area.height * zoom)};
+  if (overlayPainter) overlayPainter(screenSurface, shown);
   if (mustLock) SDL_UnlockSurface(screenSurface);
+  showSurfaceArea(screenSurface, shown);
   return true;
-}
-
-// The whole window, whatever the frame's size.
-void updateWholeWindow() {
-  SDL_UpdateRect(screenSurface, 0, 0, canvasWidth * windowZoom(), canvasHeight * windowZoom());
 }
 
 }  // namespace
 
+void setWindowSurface(SDL_Surface* surface) {
+  screenSurface = surface;
+  surfaceWords = paletteForLayout(*surface->format);
+}
+
 bool presentHandedOffState() {
   const WindowState* state = takeHandedOffState();
   if (!state) return false;
-  takenCanvas = &state->canvas;
+  takenPicture = &state->picture;
   if (state->captionSerial != shownCaptionSerial) {
     shownCaptionSerial = state->captionSerial;
     SDL_WM_SetCaption(captionText(state->caption), nullptr);
   }
+  const PictureRect toDraw = unite(notDrawn, state->changed);
+  // A surface that cannot be locked skips the frame: nothing drawn, nothing updated, and what it
+  // changed is drawn with the next one.
+  notDrawn = showArea(*takenPicture, toDraw) ? PictureRect{} : toDraw;
   if (state->frameSerial == shownFrameSerial) return false;
   shownFrameSerial = state->frameSerial;
-  // A surface that cannot be locked skips the frame: nothing drawn, nothing updated.
-  if (!copyToSurface(state->canvas)) return false;
-  updateWholeWindow();
-  return true;
+  return notDrawn.empty();
 }
 
-void showLastPictureAgain() {
-  if (copyToSurface(takenCanvas ? *takenCanvas : blackCanvas)) updateWholeWindow();
+void showLastPictureAgain() { notDrawn = showArea(shownPicture(), wholePicture) ? PictureRect{} : wholePicture; }
+
+void repaintPicture(const SDL_Rect& area) {
+  const int zoom = windowZoom();
+  // Every picture pixel the area touches, so the whole area is drawn.
+  const int left = std::clamp(area.x / zoom, 0, canvasWidth);
+  const int top = std::clamp(area.y / zoom, 0, canvasHeight);
+  const int right = std::clamp((area.x + area.w + zoom - 1) / zoom, left, canvasWidth);
+  const int bottom = std::clamp((area.y + area.h + zoom - 1) / zoom, top, canvasHeight);
+  const PictureRect picturePart{left, top, right - left, bottom - top};
+  if (!showArea(shownPicture(), picturePart)) notDrawn = unite(notDrawn, picturePart);
 }
+
+void setOverlayPainter(OverlayPainter painter) { overlayPainter = painter; }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "stream/frame_canvas.h"
+#include "stream/code_picture.h"
 #include "viewer/window_presenter.h"
 
 namespace {
@@ -30,6 +30,6 @@ void changeWindowZoom(int step) {
     std::fprintf(stderr, "Unable to set X_ResolutionxY_Resolution video: %s\n", SDL_GetError());
     std::exit(1);
   }
-  screenSurface = surface;
+  setWindowSurface(surface);
   showLastPictureAgain();
 }

@@ -1,5 +1,5 @@
 // The window at an integer zoom: N x 320 by N x 240 pixels, every device pixel an N x N block of
-// its exact colour. The canvas and the frames stay 320 by 240; only the copy onto the window
+// its exact colour. The picture and the frames stay 320 by 240; only the drawing onto the window
 // surface grows. Main thread only: it is the one that calls SDL.
 #pragma once
 

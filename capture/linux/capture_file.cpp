@@ -39,6 +39,8 @@ std::string pathIn(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+std::string systemPath(const std::string& path) { return path; }
+
 bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, std::string& error) {
   const FileCallTimer timed;
   const auto* bytes = static_cast<const std::uint8_t*>(data);

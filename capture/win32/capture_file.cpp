@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -94,7 +95,14 @@ void removeEarlierRunsTemporaryFiles(const std::string& folder) {
 
 std::string pathIn(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  return folder.back() == '/' || folder.back() == '\\' ? folder + name : folder + "/" + name;
+  const std::string path = systemPath(folder);
+  return path.back() == '\\' ? path + name : path + "\\" + name;
+}
+
+std::string systemPath(const std::string& path) {
+  std::string windows = path;
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  return windows;
 }
 
 bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, std::string& error) {

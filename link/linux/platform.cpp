@@ -13,6 +13,8 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +24,10 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
+#include <utility>
 
+#include "link/linux/device_identity.h"
 #include "link/linux/port_names.h"
 #include "link/linux/system_failure.h"
 #include "link/linux/termios_settings.h"
@@ -196,6 +201,14 @@ IoResult putByte(Port& port, const std::uint8_t* source, std::uint32_t& count) {
   return IoResult::Failed;
 }
 
+// The exclusive mark goes first: on a pseudo-terminal it outlives the close, and every later open
+// but root's, our own reconnect among them, would find the port busy. The lock goes with the
+// close.
+void closePortDescriptor(int fd) {
+  ioctl(fd, TIOCNXCL);
+  ::close(fd);
+}
+
 // Takes an auto-reset event's signal; false when another waiter took it first.
 bool consume(Event& event) {
   std::uint64_t value = 0;
@@ -327,7 +340,7 @@ class LinuxPlatform final : public Platform {
           disarm(*event);
         }
       }
-      ::close(port->fd);  // also gives up the lock
+      closePortDescriptor(port->fd);
       delete port;
     }
   }
@@ -338,6 +351,15 @@ class LinuxPlatform final : public Platform {
       return invalidHandle;
     }
     failure.device = device;
+    // Opened, such a node would give a device nobody sends on (a new pseudo-terminal's master) or
+    // the user's own terminal: a wait for ever at best.
+    if (struct stat node{}; stat(device.c_str(), &node) == 0 && S_ISCHR(node.st_mode)) {
+      if (std::string why = multiplexerReason(major(node.st_rdev), minor(node.st_rdev)); !why.empty()) {
+        failure.systemError = 0;
+        failure.reason = std::move(why);
+        return invalidHandle;
+      }
+    }
     // Without O_NOCTTY a session leader would take the port as its controlling terminal and be
     // killed by SIGHUP when the device is unplugged.
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Packs a Windows build into DIST_DIR/morqa-capture-<version>-win64.zip: the viewer and SDL.dll
-# (both stripped), the README for Windows users and the licence texts of what is in them.
+# (both stripped), the README for Windows users and the licence texts of what is in them; and the
+# same files into the installer DIST_DIR/morqa-capture-<version>-win64-setup.exe (makensis, from
+# packaging/windows/installer.nsi).
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 root=$(cd "$here/../.." && pwd)
@@ -47,8 +49,45 @@ images="$build/image-libs/licences"
 grep -aq 'libpng version' "$program" && crlf "$images/libpng.txt" "$stage/licences/libpng.txt"
 grep -aq 'Copyright 1995-20[0-9][0-9] .*Adler' "$program" && crlf "$images/zlib.txt" "$stage/licences/zlib.txt"
 grep -aq 'GIF89a' "$program" && crlf "$images/giflib.txt" "$stage/licences/giflib.txt"
+# cpp-httplib, compiled in for --serve.
+crlf "$build/httplib/licences/cpp-httplib.txt" "$stage/licences/cpp-httplib.txt"
 
 zip_file="$dist/$name.zip"
 rm -f "$zip_file"
 (cd "$build/package" && zip -q -r -X "$zip_file" "$name")
 echo "$zip_file"
+
+# The installer's two lists from the staged files: what it writes, and what its uninstaller takes
+# away, the folders last and only when empty.
+files_in="$build/package/installer-files.nsh"
+files_out="$build/package/uninstaller-files.nsh"
+windows() { printf '%s' "${1//\//\\}"; }
+: >"$files_in"
+: >"$files_out"
+# $INSTDIR is NSIS's, written as it is into its lists.
+# shellcheck disable=SC2016
+(
+  cd "$stage"
+  find . -mindepth 1 -type d | sort | while read -r dir; do
+    printf 'CreateDirectory "$INSTDIR\\%s"\n' "$(windows "${dir#./}")" >>"$files_in"
+  done
+  find . -type f | sort | while read -r file; do
+    folder=$(dirname "${file#./}")
+    out='$INSTDIR'
+    [ "$folder" = . ] || out="\$INSTDIR\\$(windows "$folder")"
+    printf 'SetOutPath "%s"\nFile "%s"\n' "$out" "$stage/${file#./}" >>"$files_in"
+    printf 'Delete "$INSTDIR\\%s"\n' "$(windows "${file#./}")" >>"$files_out"
+  done
+  find . -mindepth 1 -type d | sort -r | while read -r dir; do
+    printf 'RMDir "$INSTDIR\\%s"\n' "$(windows "${dir#./}")" >>"$files_out"
+  done
+)
+setup_file="$dist/$name-setup.exe"
+rm -f "$setup_file"
+makensis -V2 -NOCD -DVERSION="$version" -DICON="$build/viewer/morqa-capture.ico" -DFILES_IN="$files_in" \
+  -DFILES_OUT="$files_out" -DOUTFILE="$setup_file" "$root/packaging/windows/installer.nsi" >"$build/package/makensis.log" 2>&1 || {
+  echo "package: makensis did not make the installer:" >&2
+  cat "$build/package/makensis.log" >&2
+  exit 1
+}
+echo "$setup_file"

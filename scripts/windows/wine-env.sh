@@ -15,7 +15,9 @@ wine_env() {
   WINE_DIR=$(realpath -m "${1:?wine directory}")
   export WINEPREFIX="$WINE_DIR/prefix"
   export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # winemenubuilder would copy every Start-menu shortcut (the installer's) into the menus of this
+  # machine's own desktop, outside the prefix.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   unset DISPLAY WAYLAND_DISPLAY
   # Only a display named for Wine on purpose, a test's own X server, is ever shown to it.
   if [ -n "${MORQA_WINE_DISPLAY:-}" ]; then export DISPLAY="$MORQA_WINE_DISPLAY"; fi
@@ -112,6 +114,17 @@ wine_check_ports() {
   done
 }
 
+# Wine links the user's Desktop, Pictures, Documents... to folders of this machine's home; in the
+# prefix they are folders of its own, so that what a test saves there stays in the build folder.
+wine_own_folders() {
+  local link
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    [ -L "$link" ] || continue
+    rm "$link"
+    mkdir "$link"
+  done
+}
+
 # Makes the prefix once (under a lock: test discovery may run several programs at a time) and
 # checks its ports every time.
 wine_prepare() {
@@ -119,7 +132,7 @@ wine_prepare() {
   (
     flock 9
     # Named after what the prefix holds, so that a prefix made before it held all of it is made anew.
-    if [ ! -f "$WINE_DIR/.ready-unmanaged" ]; then
+    if [ ! -f "$WINE_DIR/.ready-own-folders" ]; then
       rm -rf "$WINEPREFIX"
       console_free "$WINE64" wineboot --init >/dev/null 2>&1
       wine_ports_reg >"$WINE_DIR/ports.reg"
@@ -130,7 +143,8 @@ wine_prepare() {
       "$WINESERVER" -w
       console_free "$WINE64" cmd /c exit
       wine_check_ports
-      touch "$WINE_DIR/.ready-unmanaged"
+      wine_own_folders
+      touch "$WINE_DIR/.ready-own-folders"
     fi
   ) 9>"$WINE_DIR/.lock"
   wine_check_ports

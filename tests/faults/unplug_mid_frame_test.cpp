@@ -12,8 +12,12 @@
 namespace {
 
 std::atomic<int> framesDrawn{0};
+CodePicture picture{};
 
-void countFrame(const FrameCanvas&) { ++framesDrawn; }
+void drawFrame(const FrameStore& frame) {
+  ++framesDrawn;
+  drawFrameCodes(picture, frame.cells, frame.width, frame.height);
+}
 
 void decodeAndRecord(std::uint8_t b) {
   decodeByte(b);
@@ -41,7 +45,7 @@ TEST_P(UnplugMidFrameTest, FramesBeforeTheCutAreIntactAndTheLinkClosesOnce) {
   ASSERT_EQ(device.problem(), "");
   clearFrameStore();
   screenDecoder = ScreenDecoder{};
-  setCanvasSink(countFrame);
+  setFrameEndHandler(drawFrame);
   framesDrawn = 0;
 
   const std::vector<std::uint8_t> codes[] = {std::vector<std::uint8_t>(fullCells, 0x07), codePattern(fullCells, 2),
@@ -63,16 +67,15 @@ TEST_P(UnplugMidFrameTest, FramesBeforeTheCutAreIntactAndTheLinkClosesOnce) {
   device.unplug();
   ASSERT_TRUE(recorder::waitForClosed());
   link.waitUntilFinished();
-  setCanvasSink(nullptr);
+  setFrameEndHandler(nullptr);
 
   EXPECT_EQ(recorder::closed(), 1);
   EXPECT_EQ(recorder::byteCount(), stream.size());
   EXPECT_EQ(link.lastFailure().reason, "Input/output error (was the device unplugged?)");
   EXPECT_EQ(framesDrawn, cut.framesDrawn);
   const std::vector<std::uint8_t>& shown = codes[cut.framesDrawn - 1];
-  const FrameCanvas& canvas = drawnCanvas();
   int wrong = 0;
-  for (std::size_t i = 0; i < fullCells; ++i) wrong += canvas.pixels[i] != FramePalette[shown[i]];
+  for (std::size_t i = 0; i < fullCells; ++i) wrong += picture.codes[i] != shown[i];
   EXPECT_EQ(wrong, 0) << "pixels that do not show frame " << cut.framesDrawn;
   EXPECT_EQ(screenDecoder.decoderPhase, cut.phase);
   EXPECT_EQ(screenDecoder.headerCount, cut.headerCount);

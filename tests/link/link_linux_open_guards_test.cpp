@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "link/line_settings.h"
@@ -63,6 +66,40 @@ TEST(OpenGuardsTest, PortIsMarkedExclusiveWhileTheLinkHasItOpen) {
   }
   link.stop();
   link.waitUntilFinished();
+
+  // On a pseudo-terminal the mark outlives the close unless it is cleared: every later open but
+  // root's, the viewer's own reconnect among them, would be refused.
+  const int after = ::open(device.portName().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(after, 0) << std::strerror(errno);
+  int exclusive = -1;
+  EXPECT_EQ(ioctl(after, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0) << "the port is still marked exclusive after the link let it go";
+  ::close(after);
+}
+
+// A node that stands for another device at each open is refused before it is opened, by what it
+// is, whatever its name: opened, /dev/ptmx gives a new master nobody sends on.
+TEST(OpenGuardsTest, MultiplexersAreRefusedWithTheReason) {
+  char folder[] = "/tmp/morqa-mux-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string aliased = std::string(folder) + "/port";
+  ASSERT_EQ(symlink("/dev/ptmx", aliased.c_str()), 0);
+  const std::string ptmxReason =
+      "makes a new pseudo-terminal at each open, not a serial port: give the pseudo-terminal's own name (/dev/pts/N)";
+  const std::pair<std::string, std::string> cases[] = {
+      {"/dev/ptmx", ptmxReason},
+      {aliased, ptmxReason},
+      {"/dev/tty", "stands for the terminal of whoever opens it, not a serial port"},
+  };
+  for (const auto& [name, reason] : cases) {
+    SCOPED_TRACE(name);
+    SerialLink link;
+    EXPECT_EQ(link.open(name.c_str(), 115200, 0, 8), LinkOpenResult::OpenFailed);
+    EXPECT_EQ(link.lastFailure().reason, reason);
+    EXPECT_EQ(link.lastFailure().systemError, 0);
+  }
+  unlink(aliased.c_str());
+  rmdir(folder);
 }
 
 struct ModemLineCall {

@@ -105,4 +105,41 @@ INSTANTIATE_TEST_SUITE_P(HandlersAndLines, StopWindowTest,
                                            StopCase{"RunHandlerIdleLine", true, Line::IdleWithGaps}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// The worker has woken for a completed read but not yet begun to collect it when stop() comes;
+// stop() finds no delivery under way and returns at once. What the worker collects after that
+// must not reach either handler.
+class StopBeforeCollectTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StopBeforeCollectTest, BytesCollectedAfterStopHasReturnedAreNotDelivered) {
+  const bool runHandler = GetParam();
+  DeviceSide device;
+  ASSERT_EQ(device.problem(), "");
+  inside = 0;
+  deliveries = 0;
+  stopReturned = false;
+  begunLate = 0;
+  Script script;
+  script.readWaitHeld = true;
+  ScriptedPlatform platform(script);
+  SerialLink link(platform);
+  if (runHandler) {
+    link.setBytesHandler(lingeringRun);
+  } else {
+    link.setByteHandler(lingeringByte);
+  }
+  ASSERT_EQ(link.open(device.portName().c_str(), 115200, 0, 8), LinkOpenResult::Ok) << link.lastFailure().reason;
+  ASSERT_TRUE(eventually([&] { return platform.waitsBegun() > 0; }));
+  ASSERT_TRUE(device.send({0x41, 0x42, 0x43}));
+  ASSERT_TRUE(eventually([&] { return platform.heldAfterReadWait(); })) << "the read never completed";
+  link.stop();
+  stopReturned = true;
+  platform.releaseWait();
+  link.waitUntilFinished();
+  EXPECT_EQ(begunLate, 0) << "a delivery began after stop() returned";
+  EXPECT_EQ(deliveries, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, StopBeforeCollectTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "RunHandler" : "ByteHandler"; });
+
 }  // namespace

@@ -17,7 +17,18 @@ Result fail(const char* reason, Result result) {
 
 ScriptedPlatform::ScriptedPlatform(Script script) : system(linkos::systemPlatform()), script(script) {}
 
-ScriptedPlatform::~ScriptedPlatform() { releaseThread(); }
+ScriptedPlatform::~ScriptedPlatform() {
+  releaseWait();
+  releaseThread();
+}
+
+void ScriptedPlatform::releaseWait() {
+  {
+    std::lock_guard held(lock);
+    waitReleased = true;
+  }
+  released.notify_all();
+}
 
 void ScriptedPlatform::releaseThread() {
   {
@@ -81,7 +92,14 @@ int ScriptedPlatform::waitForAny(const linkos::Handle* handles, int count) {
     return fail("scripted: the wait failed", -1);
   }
   ++waitsDone;
-  return system.waitForAny(handles, count);
+  const int signalled = system.waitForAny(handles, count);
+  if (script.readWaitHeld && signalled == static_cast<int>(LinkEvent::ReadDone)) {
+    std::unique_lock held(lock);
+    waitHeld = true;
+    released.wait(held, [&] { return waitReleased; });
+    waitHeld = false;
+  }
+  return signalled;
 }
 
 void ScriptedPlatform::closeHandle(linkos::Handle handle) {

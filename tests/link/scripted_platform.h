@@ -21,6 +21,7 @@ struct Script {
   int waitsBeforeFailure = -1;  // waits that return before one fails; -1: none fails
   bool threadStartFails = false;
   bool threadStartHeld = false;  // the worker begins only at releaseThread()
+  bool readWaitHeld = false;     // the first wait that ends for a completed read returns only at releaseWait()
 };
 
 class ScriptedPlatform final : public linkos::Platform {
@@ -29,6 +30,9 @@ class ScriptedPlatform final : public linkos::Platform {
   ~ScriptedPlatform() override;
 
   void releaseThread();
+  void releaseWait();
+  // Whether the worker is held in a wait that ended for a completed read (Script::readWaitHeld).
+  bool heldAfterReadWait() const { return waitHeld; }
 
   // The events in the order the link created them, which is the order of their slots.
   std::vector<linkos::Handle> createdEvents() const;
@@ -75,6 +79,7 @@ class ScriptedPlatform final : public linkos::Platform {
   mutable std::mutex lock;
   std::condition_variable released;
   bool threadReleased = false;
+  bool waitReleased = false;
   void (*heldWorker)(void*) = nullptr;
   void* heldArgument = nullptr;
   std::vector<linkos::Handle> events;
@@ -86,4 +91,5 @@ class ScriptedPlatform final : public linkos::Platform {
   std::atomic<int> started{0};
   std::atomic<int> readsDone{0};
   std::atomic<int> waitsDone{0};
+  std::atomic<bool> waitHeld{false};
 };

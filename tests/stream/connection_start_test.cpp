@@ -48,12 +48,11 @@ TEST_F(ConnectionStartTest, FrameCutByTheLastConnectionLeavesNoTraceInTheFirstFr
   ASSERT_EQ(handed.size(), 1u);
   EXPECT_EQ(handed[0].width, 40);
   EXPECT_EQ(handed[0].height, 30);
-  const FrameCanvas& canvas = drawnCanvas();
   int wrong = 0;
   for (int y = 0; y < canvasHeight; ++y)
     for (int x = 0; x < canvasWidth; ++x) {
-      const std::uint32_t expected = x < 40 && y < 30 ? FramePalette[codes[y * 40 + x]] : 0xFFFFFFu;
-      wrong += canvas.pixels[y * canvasWidth + x] != expected;
+      const std::uint8_t expected = x < 40 && y < 30 ? codes[y * 40 + x] : 0x07;
+      wrong += picture.codes[y * canvasWidth + x] != expected;
     }
   EXPECT_EQ(wrong, 0) << "pixels that show neither the new frame nor the white one around it";
 }

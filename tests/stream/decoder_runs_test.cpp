@@ -1,5 +1,5 @@
 // decodeBytes against decodeByte: the same input decoded once per byte and in runs of every kind
-// of size must give the same frames, canvas and frame store.
+// of size must give the same frames, picture and frame store.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,12 +11,12 @@
 namespace {
 
 // What a finished frame left: its size as decoded, the decoder's count when it was drawn, and the
-// whole canvas it handed on.
+// whole picture once it was drawn.
 struct DrawnFrame {
   std::uint16_t width;
   std::uint16_t height;
   std::uint32_t pixelCount;
-  std::vector<std::uint32_t> canvas;
+  std::vector<std::uint8_t> picture;
   bool operator==(const DrawnFrame&) const = default;
 };
 
@@ -34,25 +34,22 @@ struct Outcome {
 
 std::vector<DrawnFrame> drawn;
 
-void recordFrame(const FrameCanvas& canvas) {
-  drawn.push_back({frameStore.width, frameStore.height, screenDecoder.pixelCount,
-                   std::vector<std::uint32_t>(canvas.pixels, canvas.pixels + canvasWidth * canvasHeight)});
+CodePicture picture{};
+
+void recordFrame(const FrameStore& frame) {
+  drawFrameCodes(picture, frame.cells, frame.width, frame.height);
+  drawn.push_back({frame.width, frame.height, screenDecoder.pixelCount,
+                   std::vector<std::uint8_t>(std::begin(picture.codes), std::end(picture.codes))});
 }
 
 // Run lengths: 0 means random ones from 1 to 5000, from a fixed seed.
 Outcome decode(const std::vector<std::uint8_t>& input, std::size_t run, bool byByte) {
-  // The canvas lives as long as the program: a frame of code 0 over all of it starts each decoding
-  // from the same picture.
-  setCanvasPalette(FramePalette);
-  setCanvasSink(nullptr);
-  screenDecoder = ScreenDecoder{};
-  for (std::uint8_t b : wireFrame(canvasWidth, canvasHeight, std::vector<std::uint8_t>(frameStoreCells, 0))) {
-    decodeByte(b);
-  }
+  // Each decoding starts from the same picture.
+  picture = CodePicture{};
   screenDecoder = ScreenDecoder{};
   clearFrameStore();
   drawn.clear();
-  setCanvasSink(recordFrame);
+  setFrameEndHandler(recordFrame);
   std::minstd_rand random(7);
   if (byByte) {
     for (std::uint8_t b : input) decodeByte(b);
@@ -63,7 +60,7 @@ Outcome decode(const std::vector<std::uint8_t>& input, std::size_t run, bool byB
       at += size;
     }
   }
-  setCanvasSink(nullptr);
+  setFrameEndHandler(nullptr);
   return {drawn,
           std::vector<std::uint8_t>(frameStore.cells, frameStore.cells + frameStoreCells),
           frameStore.width,
@@ -109,7 +106,7 @@ struct RunCase {
 
 class RunsAgreeTest : public ::testing::TestWithParam<RunCase> {};
 
-TEST_P(RunsAgreeTest, SameFramesCanvasAndStoreAsOneByteAtATime) {
+TEST_P(RunsAgreeTest, SameFramesPictureAndStoreAsOneByteAtATime) {
   const RunCase& c = GetParam();
   const Outcome expected = decode(c.input.input, 0, true);
   const Outcome got = decode(c.input.input, c.run, false);
@@ -119,7 +116,7 @@ TEST_P(RunsAgreeTest, SameFramesCanvasAndStoreAsOneByteAtATime) {
     EXPECT_EQ(got.frames[i].width, expected.frames[i].width);
     EXPECT_EQ(got.frames[i].height, expected.frames[i].height);
     EXPECT_EQ(got.frames[i].pixelCount, expected.frames[i].pixelCount);
-    EXPECT_TRUE(got.frames[i].canvas == expected.frames[i].canvas) << "the canvas differs";
+    EXPECT_TRUE(got.frames[i].picture == expected.frames[i].picture) << "the picture differs";
   }
   EXPECT_TRUE(got.cells == expected.cells) << "the frame store differs";
   EXPECT_EQ(got.width, expected.width);

@@ -1,5 +1,5 @@
 // Starts every test from the start-up state (cleared store, decoder waiting for a header) and
-// records what the drawing hands on after each frame.
+// records each frame handed on, drawing it into a picture as the viewer's fan-out does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,17 +20,20 @@ struct HandedFrame {
 class StreamTest : public ::testing::Test {
  protected:
   static inline std::vector<HandedFrame> handed;
+  static inline CodePicture picture{};
+  static inline PictureRect lastChanged;
 
   void SetUp() override {
     screenDecoder = ScreenDecoder{};
     clearFrameStore();
-    setCanvasPalette(FramePalette);
+    picture = CodePicture{};
     handed.clear();
-    setCanvasSink([](const FrameCanvas&) {
-      handed.push_back({frameStore.width, frameStore.height, screenDecoder.pixelCount});
+    setFrameEndHandler([](const FrameStore& frame) {
+      handed.push_back({frame.width, frame.height, screenDecoder.pixelCount});
+      lastChanged = drawFrameCodes(picture, frame.cells, frame.width, frame.height);
     });
   }
-  void TearDown() override { setCanvasSink(nullptr); }
+  void TearDown() override { setFrameEndHandler(nullptr); }
 
   static void feed(const std::vector<std::uint8_t>& bytes) {
     for (std::uint8_t b : bytes) decodeByte(b);

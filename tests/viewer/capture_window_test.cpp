@@ -1,9 +1,11 @@
 // The capture keys and the recording in the real viewer's window on the test X server, with a
 // pseudo-terminal as the device and the files read back by Pillow.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <tuple>
 
@@ -148,6 +150,49 @@ TEST_F(CaptureWindowTest, ScreenshotKeyWritesTheWindowsPicturePixelForPixel) {
   EXPECT_EQ(process->standardError(), "");
   sendKey(window, "key", "Escape");
   expectExitStatus(0);
+}
+
+// The menu entry's way (--captures-to-pictures): the user's pictures folder as the desktop names it
+// (XDG_PICTURES_DIR), in a folder of the program's own made for the first capture; --capture-dir
+// wins over it.
+TEST_F(CaptureWindowTest, MenuEntrysCapturesGoIntoTheXdgPicturesFolder) {
+  const std::string pictures = folder / "Bilder";
+  ASSERT_EQ(mkdir(pictures.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((folder / ".config").c_str(), 0755), 0);
+  std::ofstream(folder / ".config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  std::vector<std::string> environment = viewerEnvironment();
+  environment.insert(environment.end(), {"HOME=" + folder.path(), "XDG_CONFIG_HOME"});
+  start(MORQA_CAPTURE_PATH, environment, {"--captures-to-pictures", "--port", device.path()});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
+  std::size_t seen = listingLines();
+  send(8, 4, patternCodes(8 * 4, 3));
+  expectWindowShowsTheModel();
+  const std::string ours = pictures + "/Morqa Screen Capture";
+  EXPECT_EQ(namesIn(pictures).size(), 0u) << "made before a capture needed it";
+
+  sendKey(window, "key", "s");
+  const std::string path = nextOutputLine(seen);
+  EXPECT_EQ(path.rfind(ours + "/morqa-", 0), 0u) << path;
+  const auto shot = decoded(path);
+  ASSERT_EQ(shot.size(), 1u);
+  EXPECT_EQ(differencesFrom(shot[0], model.pixels), "");
+  sendKey(window, "key", "Escape");
+  EXPECT_EQ(process->waitForExit(10s), std::optional<int>(0));
+
+  const std::string chosen = folder / "chosen";
+  ASSERT_EQ(mkdir(chosen.c_str(), 0755), 0);
+  start(MORQA_CAPTURE_PATH, environment, {"--captures-to-pictures", "--capture-dir", chosen, "--port", device.path()});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
+  seen = listingLines();
+  send(8, 4, patternCodes(8 * 4, 4));
+  expectWindowShowsTheModel();
+  sendKey(window, "key", "s");
+  EXPECT_EQ(nextOutputLine(seen).rfind(chosen + "/morqa-", 0), 0u);
+  sendKey(window, "key", "Escape");
+  EXPECT_EQ(process->waitForExit(10s), std::optional<int>(0));
+  EXPECT_EQ(namesIn(ours).size(), 1u);
 }
 
 // A folder that goes while the viewer runs: the shot that cannot be written is one line.

@@ -57,7 +57,6 @@ TEST(PublishedFile, AnUnwritableFolderIsOneReasonAndLeavesNothing) {
 TEST(RecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
   const TempDir folder;
   const std::string path = folder / "fast.gif";
-  static FrameCanvas unusedCanvas;
   static CodePicture picture;
   ScreenModel model;
   std::vector<std::vector<std::uint32_t>> shown{model.pixels};
@@ -93,7 +92,7 @@ TEST(RecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
       if (i % burst == 0) recorder.finish();
       now += std::chrono::milliseconds(20);
       recorder.push({sent[i].data(), static_cast<std::uint16_t>(sizes[i].first),
-                     static_cast<std::uint16_t>(sizes[i].second), now, pictures[i], unusedCanvas});
+                     static_cast<std::uint16_t>(sizes[i].second), now, pictures[i], wholePicture});
     }
     recorder.close(now);
     recorder.finish();
@@ -145,8 +144,6 @@ struct CodeModel {
   }
 };
 
-FrameCanvas unusedCanvas;
-
 // Far from now, so that the recorder's own clock never ends a tick the test's frames fall in.
 CaptureClock::time_point farStart() { return CaptureClock::now() + std::chrono::hours(1); }
 
@@ -174,12 +171,12 @@ class LineRateFeed {
     feeding = this;
     clearFrameStore();
     startConnection();
-    setCanvasSink(frameDone);
+    setFrameEndHandler(frameDone);
     this->recorder = &recorder;
     recorder.open(model.picture, now);
   }
   ~LineRateFeed() {
-    setCanvasSink(nullptr);
+    setFrameEndHandler(nullptr);
     feeding = nullptr;
   }
 
@@ -195,10 +192,10 @@ class LineRateFeed {
   }
 
  private:
-  static void frameDone(const FrameCanvas& canvas) {
+  static void frameDone(const FrameStore& frame) {
     LineRateFeed& self = *feeding;
-    self.model.draw(frameStore.cells, frameStore.width, frameStore.height);
-    self.recorder->push({frameStore.cells, frameStore.width, frameStore.height, self.now, self.model.picture, canvas});
+    self.model.draw(frame.cells, frame.width, frame.height);
+    self.recorder->push({frame.cells, frame.width, frame.height, self.now, self.model.picture, {}});
     // The writer let through now and then: this measures what is stored, not what is dropped.
     if (++self.frames % 16 == 0) self.recorder->finish();
   }
@@ -283,8 +280,12 @@ TEST_P(RecordingTiming, DelaysAreWholeTicksAddingUpToTheWallTimeAndEachImageIsTh
       if (moment.seed != 0) codes = patternCodes(std::size_t{moment.width} * moment.height, moment.seed);
       model.draw(codes.data(), moment.width, moment.height);
       shown.emplace_back(moment.atMs, model.pixels());
-      recorder.push({codes.data(), static_cast<std::uint16_t>(moment.width), static_cast<std::uint16_t>(moment.height),
-                     start + std::chrono::milliseconds(moment.atMs), model.picture, unusedCanvas});
+      recorder.push({codes.data(),
+                     static_cast<std::uint16_t>(moment.width),
+                     static_cast<std::uint16_t>(moment.height),
+                     start + std::chrono::milliseconds(moment.atMs),
+                     model.picture,
+                     {}});
     }
     recorder.close(start + std::chrono::milliseconds(timing.endMs));
     recorder.finish();
@@ -351,7 +352,7 @@ TEST(SecondRecording, DelaysStartFromItsOwnStart) {
   const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
   const auto frame = [&](int index, int ms) {
     model.draw(codes[index].data(), 100, 100);
-    recorder.push({codes[index].data(), 100, 100, at(ms), model.picture, unusedCanvas});
+    recorder.push({codes[index].data(), 100, 100, at(ms), model.picture, {}});
   };
   testing::internal::CaptureStdout();
   recorder.open(model.picture, at(0));

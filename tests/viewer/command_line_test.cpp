@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "viewer/stop_signals.h"
+
 void PrintTo(const ViewerOptions& o, std::ostream* out) {
   *out << "{help " << o.showHelp << ", version " << o.showVersion << ", port '" << o.port << "', capture-dir '"
        << o.captureDir << "', record '" << o.recordPath << "', force " << o.force << ", no-window " << o.noWindow
        << ", frames " << o.frameLimit << ", png-dir '" << o.pngDir << "', zoom " << o.zoom << ", no-reconnect "
-       << o.noReconnect << ", verbose " << o.verbose << "}";
+       << o.noReconnect << ", serve " << (o.serve ? o.serve->host + ":" + std::to_string(o.serve->port) : "none")
+       << ", serve-token '" << o.serveToken << "', zoom chosen " << o.zoomChosen << ", to pictures "
+       << o.capturesToPictures << ", verbose " << o.verbose << "}";
 }
 
 namespace {
@@ -54,10 +58,18 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"PortPath", {"--port", "/dev/ttyACM0"}, with([](ViewerOptions& o) { o.port = "/dev/ttyACM0"; })},
         GoodCase{"PortRelativePath", {"--port=pty7"}, with([](ViewerOptions& o) { o.port = "pty7"; })},
         GoodCase{"LastPortWins", {"--port=1", "--port", "2"}, with([](ViewerOptions& o) { o.port = "COM2"; })},
-        GoodCase{"ZoomSmallest", {"--zoom", "1"}, {}},
-        GoodCase{"ZoomLargest", {"--zoom=6"}, with([](ViewerOptions& o) { o.zoom = 6; })},
+        // A zoom given, even the smallest, is the user's choice over the screen's scale.
+        GoodCase{"ZoomSmallest", {"--zoom", "1"}, with([](ViewerOptions& o) { o.zoomChosen = true; })},
+        GoodCase{"ZoomLargest", {"--zoom=6"}, with([](ViewerOptions& o) { o.zoom = 6, o.zoomChosen = true; })},
         GoodCase{"NoReconnect", {"--no-reconnect", "--zoom", "3"}, with([](ViewerOptions& o) {
-                   o.noReconnect = true, o.zoom = 3;
+                   o.noReconnect = true, o.zoom = 3, o.zoomChosen = true;
+                 })},
+        // The short ways Windows and Linux users ask for help, beside anything else.
+        GoodCase{
+            "HelpShort", {"--port", "2", "-h"}, with([](ViewerOptions& o) { o.showHelp = true, o.port = "COM2"; })},
+        GoodCase{"HelpWindows", {"/?"}, with([](ViewerOptions& o) { o.showHelp = true; })},
+        GoodCase{"CapturesToPictures", {"--captures-to-pictures"}, with([](ViewerOptions& o) {
+                   o.capturesToPictures = true;
                  })},
         GoodCase{"CaptureDir", {"--capture-dir", "shots"}, with([](ViewerOptions& o) { o.captureDir = "shots"; })},
         GoodCase{"RecordForced", {"--record=a b.gif", "--force"}, with([](ViewerOptions& o) {
@@ -81,6 +93,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--frames=1000000000", "--record", "x.gif", "--no-window", "--port=5"},
                  with([](ViewerOptions& o) {
                    o.frameLimit = 1000000000, o.recordPath = "x.gif", o.noWindow = true, o.port = "COM5";
+                 })},
+        GoodCase{"ServePortAlone", {"--serve", "8080"}, with([](ViewerOptions& o) {
+                   o.serve = ServeAddress{"127.0.0.1", 8080};
+                 })},
+        GoodCase{"ServeAnyPort", {"--serve=0"}, with([](ViewerOptions& o) {
+                   o.serve = ServeAddress{"127.0.0.1", 0};
+                 })},
+        GoodCase{"ServeEverywhereWithToken",
+                 {"--serve", "0.0.0.0:65535", "--serve-token=a.B-9_~"},
+                 with([](ViewerOptions& o) {
+                   o.serve = ServeAddress{"0.0.0.0", 65535}, o.serveToken = "a.B-9_~";
+                 })},
+        GoodCase{"ServeIpv6", {"--serve=[::1]:80"}, with([](ViewerOptions& o) {
+                   o.serve = ServeAddress{"::1", 80};
                  })}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -103,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Unknown", {"--zoom-in"}, "unknown option '--zoom-in'"},
         BadCase{"UnknownWithValue", {"--colour=red"}, "unknown option '--colour'"},
         BadCase{"ShortOption", {"-p", "3"}, "unexpected argument '-p'"},
+        BadCase{"HelpNearMiss", {"/h"}, "unexpected argument '/h'"},
         BadCase{"Positional", {"/dev/ttyUSB0"}, "unexpected argument '/dev/ttyUSB0'"},
         BadCase{"StopsAtFirst", {"--bogus", "--port=9"}, "unknown option '--bogus'"},
         BadCase{"PortMissing", {"--port"}, "--port needs a value (N|PATH)"},
@@ -133,7 +160,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"HeadlessWithoutPort", {"--no-window", "--frames=1"}, "--no-window needs --port"},
         BadCase{"FramesInWindow", {"--port=1", "--frames=1"}, "--frames works only with --no-window"},
         BadCase{"PngDirInWindow", {"--png-dir=shots"}, "--png-dir works only with --no-window"},
-        BadCase{"VerboseInWindow", {"--port=1", "--verbose"}, "--verbose works only with --no-window"}),
+        BadCase{"VerboseInWindow", {"--port=1", "--verbose"}, "--verbose works only with --no-window"},
+        BadCase{
+            "ServePortTooBig", {"--serve=65536"}, "--serve takes [ADDR:]PORT with PORT from 0 to 65535, not '65536'"},
+        BadCase{"ServeNoPort",
+                {"--serve=localhost:"},
+                "--serve takes [ADDR:]PORT with PORT from 0 to 65535, not 'localhost:'"},
+        BadCase{"ServeNoAddress", {"--serve=:80"}, "--serve takes [ADDR:]PORT with PORT from 0 to 65535, not ':80'"},
+        BadCase{"ServeIpv6WithoutBrackets",
+                {"--serve=::1:80"},
+                "--serve takes [ADDR:]PORT with PORT from 0 to 65535, not '::1:80'"},
+        BadCase{"ServeName", {"--serve", "web"}, "--serve takes [ADDR:]PORT with PORT from 0 to 65535, not 'web'"},
+        BadCase{"ServeTokenInUrlUnsafe",
+                {"--serve=1", "--serve-token=a&b"},
+                "--serve-token takes 1 to 128 of A-Z, a-z, 0-9, '-', '.', '_' and '~'"},
+        BadCase{"ServeTokenWithoutServe", {"--serve-token=abc"}, "--serve-token works only with --serve"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HelpText, ListsEveryOptionOfTheTableWithItsValueAndHelp) {
@@ -157,7 +198,9 @@ TEST(HelpText, IsTheOneTheReadmeShows) {
   const std::size_t to = readme.find("```\n<!-- end of help -->");
   ASSERT_NE(from, std::string::npos) << "README.md has lost its help block";
   ASSERT_NE(to, std::string::npos);
-  EXPECT_EQ(readme.substr(from + start.size(), to - from - start.size()), helpText())
+  // The same on every system: the exit statuses name the stop requests of each.
+  const std::string shown = readme.substr(from + start.size(), to - from - start.size());
+  EXPECT_EQ(shown, helpText())
       << "README.md's help differs from --help: paste the output of morqa-capture --help into it";
 }
 

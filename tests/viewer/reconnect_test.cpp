@@ -2,7 +2,14 @@
 // key and without using the processor, connects again by itself, starts the new connection at a
 // header, and says each step in one line on standard output; d, another port key, Escape and the
 // close request end the wait. Each connection ends with its statistics line.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "port_test_fixture.h"
@@ -241,5 +248,194 @@ TEST_F(ReconnectTest, WithoutReconnectTheDeviceIsNotWaitedFor) {
   EXPECT_EQ(lines[0].rfind("COM1: 0 frames, 0 not whole, 0 bytes in ", 0), 0u) << lines[0];
   quit();
 }
+
+// How a device comes back through a link, as udev and a user make links: the link itself stays
+// and the name it points to appears again, the link is made anew by a rename into place, or the
+// link's folder goes with the last device in it and comes back with the next (/dev/serial/by-id).
+enum class LinkReturn { TargetMadeAgain, LinkRenamedIntoPlace, FolderGoneAndBack };
+
+class LinkReturnTest : public PortCommandsTest, public ::testing::WithParamInterface<LinkReturn> {
+ protected:
+  void SetUp() override {
+    PortCommandsTest::SetUp();
+    for (std::string* folder : {&linkFolder, &targetFolder, &sideFolder}) {
+      char made[] = "/tmp/morqa-links-XXXXXX";
+      ASSERT_NE(mkdtemp(made), nullptr);
+      *folder = made;
+    }
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    for (const std::string& folder : {linkFolder, targetFolder, sideFolder})
+      std::filesystem::remove_all(folder, ignored);
+  }
+
+  std::string linkFolder, targetFolder, sideFolder;
+};
+
+TEST_P(LinkReturnTest, DeviceBackThroughTheLinkIsConnectedByItself) {
+  namespace fs = std::filesystem;
+  const fs::path link = fs::path(linkFolder) / "by-id" / "port";
+  const fs::path target = fs::path(targetFolder) / "ttyUSB0";  // as a device node comes and goes
+  auto first = std::make_unique<PtyDevice>();
+  fs::create_symlink(first->terminalPath(), target);
+  fs::create_directory(link.parent_path());
+  fs::create_symlink(target, link);
+  startViewer({{1, link.string()}});
+  press("1");
+  expectCaption(connectedCaption);
+  first->unplug();
+  fs::remove(target);
+  expectCaption(selectPortCaption);
+  ASSERT_TRUE(waitForOutput("; waiting for it to come back\n")) << process->standardOutput();
+  // Once the viewer watches the folder, so that the watch itself must follow it up and down.
+  if (GetParam() == LinkReturn::FolderGoneAndBack) fs::remove_all(link.parent_path());
+
+  PtyDevice second;
+  // The new terminal's making is a sign of its own (its folder is watched too); once the viewer has
+  // looked and found nothing yet, only the step below can tell it the device is back.
+  std::this_thread::sleep_for(500ms);
+  switch (GetParam()) {
+    case LinkReturn::TargetMadeAgain:
+      // Only the target's folder changes: a watch on the link's folder alone never sees it.
+      fs::create_symlink(second.terminalPath(), target);
+      break;
+    case LinkReturn::LinkRenamedIntoPlace: {
+      // Made elsewhere and moved over the old link: the link's folder sees nothing made, only a
+      // name moved into it.
+      const fs::path made = fs::path(sideFolder) / "port";
+      fs::create_symlink(second.terminalPath(), made);
+      std::this_thread::sleep_for(500ms);
+      fs::rename(made, link);
+      break;
+    }
+    case LinkReturn::FolderGoneAndBack:
+      fs::create_directory(link.parent_path());
+      fs::create_symlink(second.terminalPath(), link);
+      break;
+  }
+  expectCaption(connectedCaption);
+  EXPECT_TRUE(waitForOutput("COM1 (" + link.string() + "): back, connected\n")) << process->standardOutput();
+  sendFrame(second, 40, 30, filled(40, 30, 0xBC));
+  expectWindowShowsTheFrames();
+  quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Returns, LinkReturnTest,
+                         ::testing::Values(LinkReturn::TargetMadeAgain, LinkReturn::LinkRenamedIntoPlace,
+                                           LinkReturn::FolderGoneAndBack),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case LinkReturn::TargetMadeAgain:
+                               return "TargetMadeAgain";
+                             case LinkReturn::LinkRenamedIntoPlace:
+                               return "LinkRenamedIntoPlace";
+                             case LinkReturn::FolderGoneAndBack:
+                               break;
+                           }
+                           return "FolderGoneAndBack";
+                         });
+
+// Another program's terminal, made to get a given /dev/pts number: the numbers below it are
+// filled and held, one above it means another holds it for now.
+class OtherProgramsTerminal {
+ public:
+  explicit OtherProgramsTerminal(const std::string& wanted) {
+    std::vector<std::pair<int, int>> fillers;
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s;
+         path != wanted && std::chrono::steady_clock::now() < deadline;) {
+      int m = -1, s = -1;
+      char name[128] = {};
+      if (openpty(&m, &s, name, nullptr, nullptr) != 0) break;
+      if (name == wanted) {
+        master = m, slave = s, path = name;
+      } else if (std::stoi(std::string(name).substr(std::string("/dev/pts/").size())) <
+                 std::stoi(wanted.substr(std::string("/dev/pts/").size()))) {
+        fillers.emplace_back(m, s);
+      } else {
+        close(s), close(m);
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+    for (const auto& [m, s] : fillers) close(s), close(m);
+  }
+  ~OtherProgramsTerminal() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  OtherProgramsTerminal(const OtherProgramsTerminal&) = delete;
+  OtherProgramsTerminal& operator=(const OtherProgramsTerminal&) = delete;
+
+  std::string path;
+  int master = -1;  // where the user types
+  int slave = -1;   // where the program reads
+};
+
+enum class PtyName { Bare, UnchangedLink };
+
+class ReusedPtyTest : public ReconnectTest, public ::testing::WithParamInterface<PtyName> {};
+
+// The number of a pseudo-terminal goes to the next terminal anyone makes: a viewer that opened it
+// again would set another program's line raw and eat what its user types.
+TEST_P(ReusedPtyTest, AnotherProgramsTerminalUnderTheOldNumberIsLeftAlone) {
+  namespace fs = std::filesystem;
+  auto device = std::make_unique<PtyDevice>();
+  const std::string number = device->terminalPath();
+  std::string name = number;
+  if (GetParam() == PtyName::UnchangedLink) {
+    name = (fs::path(port.path()).parent_path() / "pts-link").string();
+    fs::create_symlink(number, name);
+  }
+  startViewer({{1, name}});
+  press("1");
+  expectCaption(connectedCaption);
+  device->unplug();
+  expectCaption(selectPortCaption);
+  const std::string label = GetParam() == PtyName::Bare ? "COM1 (" + number + ")" : "COM1 (" + name + ")";
+  const std::string waitingLine =
+      GetParam() == PtyName::Bare
+          ? label + ": " + unpluggedReason +
+                "; a pseudo-terminal's number goes to the next terminal anyone opens, so it is not opened again by "
+                "itself: press 1 when the device is back\n"
+          : label + ": " + unpluggedReason + "; waiting for it to come back\n";
+  EXPECT_TRUE(waitForOutput(waitingLine)) << process->standardOutput();
+
+  OtherProgramsTerminal other(number);
+  ASSERT_EQ(other.path, number) << "the number did not come free again";
+  termios before{};
+  ASSERT_EQ(tcgetattr(other.slave, &before), 0);
+  const std::string typed = "ls -la\n";
+  ASSERT_EQ(::write(other.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  if (GetParam() == PtyName::UnchangedLink) {
+    // Something changes beside the link, so that the viewer looks at what it leads to now.
+    std::ofstream(fs::path(name).parent_path() / "unrelated") << "\n";
+    EXPECT_TRUE(waitForOutput(label + ": a pseudo-terminal (" + number +
+                              "), under the link that named the device that left is there now, not the device that "
+                              "left; still waiting\n"))
+        << process->standardOutput();
+  }
+  std::this_thread::sleep_for(1s);  // room for a viewer that would open it
+
+  termios after{};
+  ASSERT_EQ(tcgetattr(other.slave, &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before));
+  int exclusive = -1;
+  EXPECT_EQ(ioctl(other.slave, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  fcntl(other.slave, F_SETFL, fcntl(other.slave, F_GETFL) | O_NONBLOCK);
+  char got[64] = {};
+  const ssize_t read = ::read(other.slave, got, sizeof got);
+  EXPECT_EQ(std::string(got, read > 0 ? static_cast<std::size_t>(read) : 0), typed) << "the typed line was eaten";
+  EXPECT_EQ(windowCaption(window), selectPortCaption);
+  EXPECT_EQ(process->standardOutput().find("back, connected"), std::string::npos);
+  quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ReusedPtyTest, ::testing::Values(PtyName::Bare, PtyName::UnchangedLink),
+                         [](const auto& info) { return info.param == PtyName::Bare ? "Bare" : "UnchangedLink"; });
 
 }  // namespace

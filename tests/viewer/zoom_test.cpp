@@ -1,6 +1,7 @@
 // The window at an integer zoom: every device pixel an N x N block of its exact colour, from
 // --zoom N at start and from the keys + (or =) and - while it runs, the picture kept across sizes.
 #include "port_test_fixture.h"
+#include "screen_model.h"
 
 namespace {
 
@@ -28,6 +29,42 @@ TEST_P(ZoomOptionTest, EveryDevicePixelIsABlockOfItsColour) {
   // A smaller frame over it: its edge falls inside the window, between blocks of two frames.
   sendFrame(device, 33, 17, filled(33, 17, 0x6C));
   expectWindowShowsTheFrames(zoom);
+  quit();
+}
+
+// Only what each frame changed is drawn and shown: frames of every size in a row must each leave
+// the window exactly as the model's, read back from the X window after every one.
+TEST_P(ZoomOptionTest, FramesOfEverySizeEachLeaveTheModelsWindow) {
+  const int zoom = GetParam();
+  PtyDevice device;
+  startViewer({{1, device.path()}}, {"--zoom", std::to_string(zoom)});
+  press("1");
+  expectCaption(connectedCaption);
+  struct Step {
+    const char* what;
+    unsigned width;
+    unsigned height;
+    std::vector<std::uint8_t> codes;
+  };
+  const Step steps[] = {
+      {"full", 320, 240, patternCodes(320 * 240, 1)},
+      {"small", 16, 16, filled(16, 16, 0x6C)},
+      {"equal to the last", 16, 16, filled(16, 16, 0x6C)},
+      {"clamped", 400, 300, patternCodes(400 * 300, 2)},
+      {"short", 100, 50, patternCodes(2000, 3)},
+      {"shorter than its header", 30, 20, {0x0A, 0x0B}},
+      {"empty", 0, 0, {}},
+      {"one row", 320, 1, patternCodes(320, 4)},
+  };
+  ScreenModel model;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE(device.send(wireFrame(step.width, step.height, step.codes)));
+    model.feed(step.width, step.height, step.codes);
+    const auto shot = waitForScreenshot(
+        window, [&](const Screenshot& s) { return differences(s, model.pixels, zoom).empty(); }, 10s);
+    ASSERT_EQ(differences(shot, model.pixels, zoom), "");
+  }
   quit();
 }
 

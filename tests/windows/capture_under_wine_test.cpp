@@ -18,9 +18,16 @@ using namespace std::chrono_literals;
 
 const std::string connected = "Morqa Screen Capture - Conncted";
 
-// The program's name for a path of this machine, and back.
-std::string underWine(const std::string& path) { return "Z:" + path; }
-std::string fromWine(const std::string& path) { return path.rfind("Z:", 0) == 0 ? path.substr(2) : path; }
+// The program's name for a path of this machine, written as it prints it (with backslashes), and back.
+std::string underWine(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+std::string fromWine(const std::string& path) {
+  std::string unix = path.rfind("Z:", 0) == 0 ? path.substr(2) : path;
+  std::replace(unix.begin(), unix.end(), '\\', '/');
+  return unix;
+}
 
 // The lines of a text, without the CR the Windows C runtime ends each with.
 std::vector<std::string> windowsLinesOf(const std::string& text) {
@@ -83,9 +90,12 @@ class WineCaptureTest : public WineViewerTest {
     pictures.push_back(model.pixels);
   }
 
-  void connectAtStart(std::vector<std::string> arguments) {
+  void connectAtStart(std::vector<std::string> arguments, bool fromConsole = false) {
     arguments.insert(arguments.begin(), {"--port", "1"});
-    start(arguments);
+    if (fromConsole)
+      startFromConsole(arguments);
+    else
+      start(arguments);
     if (HasFatalFailure()) return;
     ASSERT_EQ(captionOnceItIs(connected), connected);
     ASSERT_TRUE(device.waitUntilOpened(10s));
@@ -207,17 +217,22 @@ TEST_F(WineCaptureTest, HeadlessCaptureWritesEveryFrameAsAPngWithNoDisplayAndEnd
   }
 }
 
-// Without a window SDL has no part in it: Ctrl+C reaches the program's own stop handling alone,
-// which finishes the recording and reports the interrupt as a shell would (128 + SIGINT).
+// Without a window SDL has no part in it: Ctrl+C in the console it was started from reaches the
+// program's own stop handling alone, which finishes the recording and reports the interrupt as a
+// shell would (128 + SIGINT), through cmd to whoever started it.
 TEST_F(WineCaptureTest, HeadlessRecordingInterruptedByControlCEndsWholeWithItsStatus) {
   const std::string file = folder / "cut.gif";
-  ChildProcess headless(
-      MORQA_WINE_RUN, {"MORQA_WINE_DISPLAY"},
-      {MORQA_WINE_DIR, MORQA_CAPTURE_EXE, "--no-window", "--port", "1", "--frames", "3", "--record", underWine(file)});
+  // With the display all the same: cmd's console would otherwise start Wine's desktop process
+  // without one, and it keeps that for every window after.
+  ChildProcess headless(MORQA_WINE_RUN, {},
+                        {MORQA_WINE_DIR, "cmd", "/c", windowsPathOf(MORQA_CAPTURE_EXE), "--no-window", "--port", "1",
+                         "--frames", "3", "--record", underWine(file)});
   ASSERT_TRUE(device.waitUntilOpened(60s)) << headless.standardError();
   send(16, 8, 7);
   ASSERT_EQ(waitForDecodedFrames(file, 1, 20000), 1u);
-  kill(headless.pid(), SIGINT);
+  const pid_t program = wineProcessOf(windowsPathOf(MORQA_CAPTURE_EXE), 10s);
+  ASSERT_GT(program, 0) << "the program's own process is not to be found";
+  kill(program, SIGINT);
   const auto status = headless.waitForExit(30s);
   ASSERT_TRUE(status.has_value()) << "still running after Ctrl+C";
   EXPECT_EQ(*status, 128 + SIGINT) << headless.standardError();
@@ -232,15 +247,17 @@ TEST_F(WineCaptureTest, HeadlessRecordingInterruptedByControlCEndsWholeWithItsSt
   EXPECT_EQ(differencesFrom(frames[0], pictures[0]), "");
 }
 
-// How the program is asked to end. Ctrl+C is what Wine makes of SIGINT for a Windows program; in
-// a window SDL's own handler may turn it into the close request first.
+// How the program is asked to end. Ctrl+C is what Wine makes of SIGINT for a Windows program
+// attached to a console (one started from Explorer has none); in a window SDL's own handler may
+// turn it into the close request first.
 enum class End { Escape, CloseRequest, ControlC };
 
 class WineRecordingTest : public WineCaptureTest, public ::testing::WithParamInterface<End> {};
 
 TEST_P(WineRecordingTest, RecordOptionGivesAGifOfExactlyTheFramesShown) {
   const std::string file = folder / "run.gif";
-  connectAtStart({"--record", underWine(file)});
+  // Ctrl+C comes from a console: the program started from Explorer has none.
+  connectAtStart({"--record", underWine(file)}, GetParam() == End::ControlC);
   std::size_t seen = listingLines();
   send(16, 8, 5);
   std::this_thread::sleep_for(100ms);
@@ -258,10 +275,13 @@ TEST_P(WineRecordingTest, RecordOptionGivesAGifOfExactlyTheFramesShown) {
       sendCloseRequest(window);
       break;
     case End::ControlC:
-      kill(process->pid(), SIGINT);
+      kill(programPid, SIGINT);
       break;
   }
-  EXPECT_EQ(nextOutputLine(seen), "Recorded 2 frames to " + underWine(file));
+  // The connection's statistics line is the main thread's and may come before the recorder's.
+  std::string line = nextOutputLine(seen);
+  if (isStatisticsLine(line)) line = nextOutputLine(seen);
+  EXPECT_EQ(line, "Recorded 2 frames to " + underWine(file));
   expectExitStatus(0);
   EXPECT_TRUE(device.waitUntilHungUp(10s));
   EXPECT_EQ(process->standardError(), "");

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "window_test_fixture.h"
@@ -46,17 +49,59 @@ void WineViewerTest::SetUp() {
                                          "scripts/windows/run-tests.sh (make test-windows)";
 }
 
+std::string windowsPathOf(const std::string& path) {
+  std::string windows = path;
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  return "Z:" + windows;
+}
+
+pid_t wineProcessOf(const std::string& windowsPath, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream in(entry.path() / "cmdline");
+      std::string commandLine;
+      std::getline(in, commandLine, '\0');
+      if (commandLine.rfind(windowsPath, 0) == 0) return std::stoi(name);
+    }
+    std::this_thread::sleep_for(50ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return -1;
+}
+
 void WineViewerTest::start(const std::vector<std::string>& arguments) {
+  startAndWaitForWindow(MORQA_CAPTURE_EXE, arguments, false);
+}
+
+void WineViewerTest::startProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  startAndWaitForWindow(program, arguments, false);
+}
+
+void WineViewerTest::startFromConsole(const std::vector<std::string>& arguments, const std::string& folder) {
+  startAndWaitForWindow(MORQA_CAPTURE_EXE, arguments, true, folder);
+}
+
+void WineViewerTest::startAndWaitForWindow(const std::string& program, const std::vector<std::string>& arguments,
+                                           bool fromConsole, const std::string& folder) {
   const std::vector<std::string> environment{"MORQA_WINE_DISPLAY=" + testDisplay()};
   std::optional<XWindowId> found;
   // The test X server now and then drops a new connection at once; Wine then rightly finds no
   // display for the window. That says nothing of the program, so it is started again.
   for (int attempt = 0; attempt < 3 && !found; ++attempt) {
-    std::vector<std::string> command{MORQA_WINE_DIR, MORQA_CAPTURE_EXE};
+    std::vector<std::string> command{MORQA_WINE_DIR};
+    if (fromConsole && !folder.empty())
+      command.insert(command.end(), {"cmd", "/c", "cd", "/d", windowsPathOf(folder), "&&", windowsPathOf(program)});
+    else if (fromConsole)
+      command.insert(command.end(), {"cmd", "/c", windowsPathOf(program)});
+    else
+      command.push_back(program);
     command.insert(command.end(), arguments.begin(), arguments.end());
     process = std::make_unique<ChildProcess>(MORQA_WINE_RUN, environment, command);
+    programPid = fromConsole ? wineProcessOf(windowsPathOf(program), windowPatience) : process->pid();
     const auto deadline = std::chrono::steady_clock::now() + windowPatience;
-    while (!(found = waitForWindowOf(process->pid(), 200ms)) && !process->hasExited() &&
+    while (programPid > 0 && !(found = waitForWindowOf(programPid, 200ms)) && !process->hasExited() &&
            std::chrono::steady_clock::now() < deadline) {
     }
     if (!found &&

@@ -30,6 +30,14 @@ class WinePort {
   std::string path;
 };
 
+// A path of this machine as a Windows program is given it: drive Z: is the root, with backslashes.
+std::string windowsPathOf(const std::string& path);
+
+// The process of this machine that runs the Windows program started as `windowsPath` (its
+// command line as Wine shows it begins so), once there is one; -1 when none comes within the limit.
+// A program that cmd starts is its own process, not cmd's.
+pid_t wineProcessOf(const std::string& windowsPath, std::chrono::milliseconds limit);
+
 // The 320 x 240 client area of a window's picture taken with its frame; nothing when the picture
 // is smaller than that.
 std::optional<Screenshot> clientAreaOf(const std::optional<Screenshot>& window);
@@ -40,6 +48,13 @@ class WineViewerTest : public ::testing::Test {
 
   // Starts the viewer on the test display and waits for its window.
   void start(const std::vector<std::string>& arguments = {});
+  // The same with another copy of the program (an installed one), by its path on this machine.
+  void startProgram(const std::string& program, const std::vector<std::string>& arguments = {});
+  // Started from a console (by cmd /c), where the program joins cmd's console: Ctrl+C, which Wine
+  // makes of SIGINT to the program's own process (programPid), reaches it there as in a Windows
+  // console, and its exit status is cmd's.
+  // cmd first changes to `folder` (a path of this machine) where one is given.
+  void startFromConsole(const std::vector<std::string>& arguments = {}, const std::string& folder = "");
   // Starts it with no display at all.
   void startWithoutDisplay();
 
@@ -55,5 +70,10 @@ class WineViewerTest : public ::testing::Test {
   void expectExitStatus(int expected);
 
   std::unique_ptr<ChildProcess> process;
+  pid_t programPid = -1;  // the program's own process: process's, or, from a console, its child's
   XWindowId window = 0;
+
+ private:
+  void startAndWaitForWindow(const std::string& program, const std::vector<std::string>& arguments, bool fromConsole,
+                             const std::string& folder = "");
 };

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "stream/frame_canvas.h"
+#include "stream/code_picture.h"
 #include "tools/wire_frame.h"
 
 namespace {

@@ -1,5 +1,6 @@
-// Linux: an inotify watch on the folder that holds the device, followed up or down the path as
-// folders on it go and come, and an eventfd that ends the watcher.
+// Linux: inotify watches on the folders that hold the names on the way to the device, each
+// followed up the path as folders on it go and come, and an eventfd that ends the watcher. The
+// folders are worked out again at every change: a link made anew may lead somewhere else.
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -7,10 +8,15 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <thread>
+#include <utility>
 
+#include "link/device_identity.h"
 #include "viewer/device_sign_pacing.h"
 #include "viewer/device_watch.h"
+#include "viewer/reconnect_rule.h"
 
 namespace {
 
@@ -30,36 +36,50 @@ void closeDescriptor(int& fd) {
   fd = -1;
 }
 
-// The folder that holds the device, or the nearest one above it that exists: a folder of links
-// may go with the last device in it (/dev/serial/by-id does) and come back with the next.
-fs::path nearestFolder(const fs::path& device) {
+// The folder that holds a name, or the nearest one above it that exists: a folder of links may go
+// with the last device in it (/dev/serial/by-id does) and come back with the next.
+fs::path nearestFolder(const fs::path& name) {
   std::error_code error;
-  fs::path folder = fs::absolute(device, error).parent_path();
+  fs::path folder = fs::absolute(name, error).parent_path();
   while (folder.has_relative_path() && !fs::is_directory(folder, error)) folder = folder.parent_path();
   return folder;
 }
 
-// Watches the nearest folder of the device; the new watch replaces the one before it.
-class FolderWatch {
+// The folders of the names on the way to the device, each watched once.
+class FolderWatches {
  public:
-  explicit FolderWatch(fs::path device) : device(std::move(device)) {}
+  FolderWatches(std::string name, std::vector<std::string> earlierNames)
+      : name(std::move(name)), earlierNames(std::move(earlierNames)) {}
 
-  // False (errno set) when no folder on the way up can be watched.
+  // False (errno set) when a name has no folder on the way up that can be watched.
   bool follow() {
-    const fs::path nearest = nearestFolder(device);
-    if (watched >= 0 && nearest == folder) return true;
-    if (watched >= 0) inotify_rm_watch(changes, watched);
-    for (folder = nearest; (watched = inotify_add_watch(changes, folder.c_str(), folderChanges)) < 0;) {
-      if (!folder.has_relative_path()) return false;
-      folder = folder.parent_path();
+    std::vector<std::string> names = earlierNames;
+    const std::vector<std::string> now = namesWorthWatching(identifyDevice(name));
+    names.insert(names.end(), now.begin(), now.end());
+    names.push_back(name);
+    std::map<fs::path, int> wanted;
+    for (const std::string& each : names) {
+      const fs::path nearest = nearestFolder(each);
+      if (wanted.count(nearest) != 0) continue;
+      int watch = -1;
+      fs::path folder = nearest;
+      for (; (watch = inotify_add_watch(changes, folder.c_str(), folderChanges)) < 0; folder = folder.parent_path())
+        if (!folder.has_relative_path()) return false;
+      wanted[nearest] = watch;
     }
+    // One folder under two names is one watch: it goes only when no name needs it.
+    std::set<int> kept;
+    for (const auto& [folder, watch] : wanted) kept.insert(watch);
+    for (const auto& [folder, watch] : watched)
+      if (kept.count(watch) == 0) inotify_rm_watch(changes, watch);
+    watched = std::move(wanted);
     return true;
   }
 
  private:
-  fs::path device;
-  fs::path folder;
-  int watched = -1;
+  std::string name;
+  std::vector<std::string> earlierNames;
+  std::map<fs::path, int> watched;
 };
 
 void drainChanges() {
@@ -68,9 +88,9 @@ void drainChanges() {
   }
 }
 
-void watchUntilStopped(FolderWatch folderWatch) {
-  // The first sign waits for its turn (see timeBeforeNextSign); a change in the folder is a sign
-  // at once.
+void watchUntilStopped(FolderWatches folderWatches) {
+  // The first sign waits for its turn (see timeBeforeNextSign); a change in a folder is a sign at
+  // once.
   bool firstSignDue = true;
   for (;;) {
     int waitMs = -1;
@@ -87,8 +107,9 @@ void watchUntilStopped(FolderWatch folderWatch) {
     if (watched[0].revents != 0) return;
     if (watched[1].revents != 0) {
       drainChanges();
-      // A folder that went or came on the way: without a watch the device could never be seen.
-      if (!folderWatch.follow()) return;
+      // A folder that went or came on the way, or a link that leads elsewhere now: without a watch
+      // the device could never be seen.
+      if (!folderWatches.follow()) return;
       giveDeviceSign();
       firstSignDue = false;
     }
@@ -97,19 +118,19 @@ void watchUntilStopped(FolderWatch folderWatch) {
 
 }  // namespace
 
-bool startDeviceWatch(const std::string& device) {
+bool startDeviceWatch(const std::string& name, const std::vector<std::string>& earlierNames) {
   stopDeviceWatch();
   changes = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   stopEvent = eventfd(0, EFD_CLOEXEC);
-  FolderWatch folderWatch(device);
-  if (changes < 0 || stopEvent < 0 || !folderWatch.follow()) {
+  FolderWatches folderWatches(name, earlierNames);
+  if (changes < 0 || stopEvent < 0 || !folderWatches.follow()) {
     const int error = errno;
     closeDescriptor(changes);
     closeDescriptor(stopEvent);
     errno = error;
     return false;
   }
-  watcher = std::thread(watchUntilStopped, std::move(folderWatch));
+  watcher = std::thread(watchUntilStopped, std::move(folderWatches));
   return true;
 }
 

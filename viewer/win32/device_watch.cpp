@@ -28,7 +28,7 @@ void tryUntilStopped() {
 
 }  // namespace
 
-bool startDeviceWatch(const std::string&) {
+bool startDeviceWatch(const std::string&, const std::vector<std::string>&) {
   stopDeviceWatch();
   stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (stopEvent == nullptr) {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -49,10 +50,17 @@ class ReturningPort {
   std::filesystem::path portPath;
 };
 
+// The program under test: the build's own, or the copy a run as another user was given in
+// MORQA_CAPTURE_PATH where that user cannot reach the build (scripts/as-test-user.sh).
+inline std::string capturePath() {
+  const char* given = std::getenv("MORQA_CAPTURE_PATH");
+  return given != nullptr && *given != '\0' ? given : MORQA_CAPTURE_PATH;
+}
+
 class PortCommandsTest : public WindowTest {
  protected:
   void startViewer(const std::map<int, std::string>& devices, const std::vector<std::string>& arguments = {}) {
-    start(MORQA_CAPTURE_PATH, portEnvironment(devices), arguments);
+    start(capturePath(), portEnvironment(devices), arguments);
   }
 
   void press(const std::string& key) { sendKey(window, "key", key); }

@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""Requests the server must turn away, each on a socket of its own: the status it answers, or that
+it closes the connection (a request that never ends, a silent connection: after 10 s), and that
+the next good request is still served."""
+import concurrent.futures
+import random
+import socket
+import unittest
+
+from serve_support import Device, Viewer, connect, http_get
+
+CLOSED = "closed"
+BIG = "a" * (16 * 1024)
+MANY_HEADERS = "".join(f"X-Header-{n}: {'b' * 1000}\r\n" for n in range(12))
+random.seed(20)
+NOISE = bytes(random.randrange(256) for _ in range(4096))
+
+# name, bytes sent, what comes back: a status, or CLOSED with no answer at all
+CASES = [
+    ("POST", b"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nabcd", 405),
+    ("DELETE", b"DELETE /frame.png HTTP/1.1\r\nHost: x\r\n\r\n", 405),
+    ("a method nobody knows", b"BREW / HTTP/1.1\r\nHost: x\r\n\r\n", 405),
+    ("unknown path", b"GET /nothing-here HTTP/1.1\r\nHost: x\r\n\r\n", 404),
+    ("a path with ..", b"GET /../../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n", 404),
+    ("a 16 KB header", f"GET / HTTP/1.1\r\nHost: x\r\nX-Big: {BIG}\r\n\r\n".encode(), 431),
+    ("12 KB of headers", f"GET / HTTP/1.1\r\nHost: x\r\n{MANY_HEADERS}\r\n".encode(), 431),
+    ("a 10 KB path", f"GET /{BIG[:10240]} HTTP/1.1\r\nHost: x\r\n\r\n".encode(), 414),
+    ("a request line with no end", b"GET / HTTP/1.1", CLOSED),
+    ("a silent connection", b"", CLOSED),
+    ("a non-HTTP byte stream", NOISE, 400),
+]
+
+
+def outcome(port, data):
+    """The status of the answer, or CLOSED when the server closes without one, or 'open' when it
+    leaves the connection open for 20 s."""
+    with connect(port, timeout=20) as sock:
+        sock.sendall(data)
+        answer = b""
+        try:
+            while True:
+                chunk = sock.recv(65536)
+                if not chunk:
+                    break
+                answer += chunk
+                if b"\r\n\r\n" in answer and not answer.startswith(b"HTTP/1.1 1"):
+                    break
+        except ConnectionResetError:
+            pass
+        except socket.timeout:
+            return "open"
+    if not answer:
+        return CLOSED
+    return int(answer.split(b" ", 2)[1]) if answer.startswith(b"HTTP/1.") else f"not HTTP: {answer[:40]!r}"
+
+
+class BadRequestsTest(unittest.TestCase):
+    def setUp(self):
+        self.device = Device()
+        self.viewer = Viewer(self.device.path)
+
+    def tearDown(self):
+        self.viewer.stop()
+        self.device.close()
+
+    def test_each_bad_request_is_turned_away_and_the_next_good_one_served(self):
+        # At once: the two that wait for the server's 10 s limit then take 10 s, not 20.
+        with concurrent.futures.ThreadPoolExecutor(len(CASES)) as pool:
+            results = list(pool.map(lambda case: outcome(self.viewer.port, case[1]), CASES))
+        for (name, _, expected), got in zip(CASES, results):
+            with self.subTest(name):
+                self.assertEqual(got, expected)
+        self.assert_page_served("after all of them")
+        # One by one too, those answered at once: each leaves the server serving.
+        for name, data, expected in CASES:
+            if expected != CLOSED:
+                outcome(self.viewer.port, data)
+                self.assert_page_served(f"after {name}")
+
+    def assert_page_served(self, when):
+        with self.subTest(when):
+            status, _, body = http_get(self.viewer.port, "/")
+            self.assertEqual(status, 200)
+            self.assertIn(b"<title>Morqa Screen Capture</title>", body)
+
+    def test_405_names_the_methods_that_are_answered(self):
+        import http.client
+        connection = http.client.HTTPConnection("127.0.0.1", self.viewer.port, timeout=10)
+        connection.request("PUT", "/frame.png", body=b"x")
+        response = connection.getresponse()
+        self.assertEqual((response.status, response.getheader("Allow")), (405, "GET, HEAD"))
+        connection.close()
+
+
+if __name__ == "__main__":
+    unittest.main()

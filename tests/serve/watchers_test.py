@@ -1,0 +1,171 @@
+#!/usr/bin/python3
+"""Many watchers of the live stream at once: 50 all receive pictures while a watcher that stopped
+reading is stalled, the device is read on all the while, and the stalled one is dropped (its
+stream ends) rather than kept. More than 256 connections get 503."""
+import selectors
+import socket
+import threading
+import time
+import unittest
+
+from serve_support import Device, Viewer, connect, pattern_codes
+
+WATCHERS = 50
+PICTURE_EVENT = b"data: data:image/png;base64,"
+STREAM_REQUEST = b"GET /events HTTP/1.1\r\nHost: x\r\n\r\n"
+
+
+class Watchers:
+    """Reads every watcher's stream on one thread and counts the picture events each has had."""
+
+    def __init__(self, port, count):
+        self.sockets = [connect(port) for _ in range(count)]
+        self.buffers = {sock: b"" for sock in self.sockets}
+        self.pictures = {sock: 0 for sock in self.sockets}
+        self.ended = set()
+        self.lock = threading.Lock()
+        self.running = True
+        for sock in self.sockets:
+            sock.sendall(STREAM_REQUEST)
+            sock.setblocking(False)
+        self.thread = threading.Thread(target=self._read)
+        self.thread.start()
+
+    def _read(self):
+        selector = selectors.DefaultSelector()
+        for sock in self.sockets:
+            selector.register(sock, selectors.EVENT_READ)
+        while self.running:
+            for key, _ in selector.select(0.1):
+                sock = key.fileobj
+                try:
+                    chunk = sock.recv(1 << 16)
+                except BlockingIOError:
+                    continue
+                if not chunk:
+                    selector.unregister(sock)
+                    with self.lock:
+                        self.ended.add(sock)
+                    continue
+                events = (self.buffers[sock] + chunk).split(b"\n\n")
+                self.buffers[sock] = events.pop()
+                with self.lock:
+                    # Each event is one chunk of the chunked answer, after the chunk's size line.
+                    self.pictures[sock] += sum(PICTURE_EVENT in event for event in events)
+        selector.close()
+
+    def counts(self):
+        with self.lock:
+            return [self.pictures[sock] for sock in self.sockets]
+
+    def close(self):
+        self.running = False
+        self.thread.join()
+        for sock in self.sockets:
+            sock.close()
+
+
+class FrameSender:
+    """The device sending a new frame every 20 ms; `failure` is set if the viewer stops reading."""
+
+    def __init__(self, device):
+        self.device, self.failure, self.sent, self.running = device, None, 0, True
+        self.frames = [pattern_codes(seed) for seed in range(4)]
+        self.thread = threading.Thread(target=self._send)
+        self.thread.start()
+
+    def _send(self):
+        try:
+            while self.running:
+                self.device.send_frame(self.frames[self.sent % len(self.frames)])
+                self.sent += 1
+                time.sleep(0.02)
+        except OSError as error:
+            self.failure = error
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+
+
+def stream_ends_within(sock, seconds):
+    """Whether, read from now on, the stream ends before `seconds` pass."""
+    deadline = time.monotonic() + seconds
+    sock.settimeout(seconds)
+    try:
+        while time.monotonic() < deadline:
+            if not sock.recv(1 << 16):
+                return True
+    except ConnectionResetError:
+        return True
+    except socket.timeout:
+        pass
+    return False
+
+
+class WatchersTest(unittest.TestCase):
+    def setUp(self):
+        self.device = Device()
+        self.viewer = Viewer(self.device.path)
+
+    def tearDown(self):
+        self.viewer.stop()
+        self.device.close()
+
+    def test_fifty_watchers_keep_receiving_while_a_stalled_one_is_dropped(self):
+        sender = FrameSender(self.device)
+        watchers = Watchers(self.viewer.port, WATCHERS)
+        stalled = socket.socket()
+        try:
+            # A small receive window: the stall reaches the server after a picture or two.
+            stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            stalled.settimeout(10)
+            stalled.connect(("127.0.0.1", self.viewer.port))
+            stalled.sendall(STREAM_REQUEST)
+            self.assertTrue(stalled.recv(64).startswith(b"HTTP/1.1 200"))
+            # From here on it reads nothing for 20 s, twice the server's limit.
+            time.sleep(3)
+            before, sent_before = watchers.counts(), sender.sent
+            time.sleep(17)
+            after, sent_after = watchers.counts(), sender.sent
+            self.assertIsNone(sender.failure)
+            self.assertGreater(sent_after - sent_before, 100, "the device was not read on")
+            starved = [n for n, (a, b) in enumerate(zip(before, after)) if b - a < 10]
+            self.assertEqual(starved, [], f"watchers that got under 10 pictures while one was stalled: {after}")
+            self.assertEqual(watchers.ended, set())
+            # Read now, its stream must end: the server has dropped it and sends nothing more.
+            self.assertTrue(stream_ends_within(stalled, 5), "the stalled watcher's stream went on")
+        finally:
+            stalled.close()
+            watchers.close()
+            sender.stop()
+
+    def test_connections_over_256_are_answered_503(self):
+        held = []
+        try:
+            for _ in range(256):
+                sock = connect(self.viewer.port)
+                sock.sendall(STREAM_REQUEST)
+                held.append(sock)
+            for sock in held:
+                self.assertTrue(sock.recv(12).startswith(b"HTTP/1.1 200"))
+            with connect(self.viewer.port) as extra:
+                extra.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n")
+                self.assertTrue(extra.recv(12).startswith(b"HTTP/1.1 503"))
+            held.pop().close()
+
+            def page_status():
+                with connect(self.viewer.port) as sock:
+                    sock.sendall(b"GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+                    return sock.recv(12)
+            deadline = time.monotonic() + 10
+            while page_status().startswith(b"HTTP/1.1 503") and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertTrue(page_status().startswith(b"HTTP/1.1 200"))
+        finally:
+            for sock in held:
+                sock.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
