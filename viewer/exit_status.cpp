@@ -45,7 +45,8 @@ std::string exitStatusHelp() {
       const std::size_t space = rest.find(' ');
       const std::string_view word = rest.substr(0, space);
       if (column + word.size() + 1 > helpWidth && column > meaningColumn) {
-        line += "\n" + std::string(meaningColumn, ' ');
+        line += '\n';
+        line.append(meaningColumn, ' ');
         column = meaningColumn;
       } else if (column > meaningColumn) {
         line += ' ';

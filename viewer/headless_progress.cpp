@@ -58,9 +58,11 @@ std::string statusLine(const HeadlessRun& run, const ProgressFigures& figures) {
     const std::uint64_t done = std::min(figures.framesWritten, run.frameLimit);
     const int filled = static_cast<int>(done * barWidth / run.frameLimit);
     const int percent = static_cast<int>(done * 100 / run.frameLimit);
-    line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-           std::string(static_cast<std::size_t>(barWidth - filled), '.') + "] " + formatted("%3.0f%% ", percent) +
-           std::to_string(done) + " of " + counted(run.frameLimit, "frame") + " written";
+    line = "[";
+    line.append(static_cast<std::size_t>(filled), '#');
+    line.append(static_cast<std::size_t>(barWidth - filled), '.');
+    line += "] " + formatted("%3.0f%% ", percent) + std::to_string(done) + " of " + counted(run.frameLimit, "frame") +
+            " written";
   }
   line += ", " + rate + ", " + sizeText(figures.bytesReceived) + " received, " + elapsed;
   if (run.frameLimit != 0) {
