@@ -1,6 +1,7 @@
 #include "viewer/exit_status.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -9,8 +10,8 @@ constexpr std::size_t helpWidth = 99;
 
 constexpr ExitStatusEntry entries[] = {
     {"0",
-     "Escape, the window closed, a stop request, --help or --version; with --no-window, the frames asked for "
-     "with --frames written, or a stop request without --frames."},
+     "Escape, the window closed, <requests>, --help or --version; with --no-window, the frames asked for "
+     "with --frames written, or <requests> without --frames."},
     {"1",
      "the display, or with --no-window the port, cannot be opened; or a capture file was not written "
      "whole."},
@@ -21,15 +22,20 @@ constexpr ExitStatusEntry entries[] = {
     {"3",
      "with --no-window, the device went away before the frames asked for with --frames (or at all "
      "without --frames)."},
-    {"128+N",
-     "with --no-window, a stop request came before the frames asked for with --frames: the signal N, "
-     "SIGINT (130) or SIGTERM (143); on Windows Ctrl+C or Ctrl+Break give 130, closing the console "
-     "143."},
+    {"128+N", "with --no-window, <requests> came before the frames asked for with --frames: <statuses>."},
 };
 
 }  // namespace
 
 std::span<const ExitStatusEntry> exitStatusTable() { return entries; }
+
+std::string exitStatusMeaning(const ExitStatusEntry& entry, const StopRequestWords& words) {
+  std::string text(entry.meaning);
+  for (const auto& [mark, word] : {std::pair<std::string_view, std::string_view>{"<requests>", words.requests},
+                                   std::pair<std::string_view, std::string_view>{"<statuses>", words.statuses}})
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), word);
+  return text;
+}
 
 std::string exitStatusHelp() {
   std::string text =
@@ -40,7 +46,8 @@ std::string exitStatusHelp() {
     std::string line = left + std::string(meaningColumn - left.size(), ' ');
     // Wrapped at the words, the continuation indented under the first word.
     std::size_t column = line.size();
-    std::string_view rest = entry.meaning;
+    const std::string meaning = exitStatusMeaning(entry, systemStopRequests);
+    std::string_view rest = meaning;
     while (!rest.empty()) {
       const std::size_t space = rest.find(' ');
       const std::string_view word = rest.substr(0, space);

@@ -12,19 +12,33 @@
 
 #include <span>
 #include <string_view>
-
 inline constexpr int exitDone = 0;
 inline constexpr int exitFailed = 1;
 inline constexpr int exitBadCommandLine = 2;
 inline constexpr int exitDeviceGone = 3;
 inline constexpr int exitSignalBase = 128;
 
+#include <string>
+
+// How a system asks a program to stop, in the table's words.
+struct StopRequestWords {
+  std::string_view requests;  // "a stop signal (SIGINT or SIGTERM)"
+  std::string_view statuses;  // what each gives before the frames asked for
+};
+inline constexpr StopRequestWords posixStopRequests{"a stop signal (SIGINT or SIGTERM)",
+                                                    "128 + the signal's number, 130 for SIGINT, 143 for SIGTERM"};
+// This system's, as its stop handling takes them (viewer/<system>/stop_signals.cpp).
+extern const StopRequestWords systemStopRequests;
+
 struct ExitStatusEntry {
   std::string_view status;   // "0", or "128+N" for the signal N
-  std::string_view meaning;  // one sentence, as --help and the man page give it
+  std::string_view meaning;  // one sentence; "<requests>" and "<statuses>" stand for a system's words
 };
 
 std::span<const ExitStatusEntry> exitStatusTable();
 
-// The table as --help ends with it.
+// An entry's sentence in a system's words: the man page's are posixStopRequests.
+std::string exitStatusMeaning(const ExitStatusEntry& entry, const StopRequestWords& words);
+
+// The table as --help ends with it, in this system's words.
 std::string exitStatusHelp();

@@ -42,9 +42,11 @@ Entries manPageEntries() {
   return entries;
 }
 
+// The man page is the Linux one, whatever system the test runs on.
 Entries tableEntries() {
   Entries entries;
-  for (const ExitStatusEntry& entry : exitStatusTable()) entries.emplace_back(entry.status, entry.meaning);
+  for (const ExitStatusEntry& entry : exitStatusTable())
+    entries.emplace_back(entry.status, exitStatusMeaning(entry, posixStopRequests));
   return entries;
 }
 

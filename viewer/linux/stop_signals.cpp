@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "viewer/exit_status.h"
 #include "viewer/main_thread_wakeup.h"
 #include "viewer/stop_signals.h"
 
@@ -27,3 +28,5 @@ void catchStopSignals() {
 }
 
 int stopSignalReceived() { return received; }
+
+const StopRequestWords systemStopRequests = posixStopRequests;

@@ -1,4 +1,5 @@
 #include "viewer/stop_signals.h"
+#include "viewer/exit_status.h"
 
 #include <windows.h>
 
@@ -71,3 +72,6 @@ void catchStopSignals() {
 }
 
 int stopSignalReceived() { return received.load(std::memory_order_acquire); }
+
+const StopRequestWords systemStopRequests{"Ctrl+C or Ctrl+Break in the console, or the console closed",
+                                          "130 for Ctrl+C or Ctrl+Break, 143 for the console closed"};
