@@ -197,7 +197,9 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
   return parsed;
 }
 
-std::string helpText() {
+std::string helpText() { return helpTextFor(systemStopRequests); }
+
+std::string helpTextFor(const StopRequestWords& words) {
   std::string text = std::string("Usage: ") + programName + " [OPTION]...\n" +
                      "Shows live the screen of a device on a serial port in a 320x240 window.\n"
                      "Keys, acted on when released: 1 to 8 connect to port COM1 to COM8, d disconnects,\n"
@@ -220,5 +222,5 @@ std::string helpText() {
       "from 000001 (a second run in the same second: morqa-YYYYMMDD-HHMMSS-2-NNNNNN.png).\n"
       "No file is ever overwritten.\n"
       "\n";
-  return text + exitStatusHelp();
+  return text + exitStatusHelp(words);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "viewer/exit_status.h"
+
 #include "serve/serve_address.h"
 
 struct ViewerOptions {
@@ -59,3 +61,5 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args);
 
 // The --help text, generated from optionTable(). `-h` and `/?` ask for it as --help does.
 std::string helpText();
+// The same with another system's words for its stop requests (README.md shows the POSIX one).
+std::string helpTextFor(const StopRequestWords& words);

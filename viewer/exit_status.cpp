@@ -37,7 +37,7 @@ std::string exitStatusMeaning(const ExitStatusEntry& entry, const StopRequestWor
   return text;
 }
 
-std::string exitStatusHelp() {
+std::string exitStatusHelp(const StopRequestWords& words) {
   std::string text =
       "Exit status (when two apply, what ended the run decides: a capture not written whole gives 1\n"
       "only where the run would otherwise give 0):\n";
@@ -46,7 +46,7 @@ std::string exitStatusHelp() {
     std::string line = left + std::string(meaningColumn - left.size(), ' ');
     // Wrapped at the words, the continuation indented under the first word.
     std::size_t column = line.size();
-    const std::string meaning = exitStatusMeaning(entry, systemStopRequests);
+    const std::string meaning = exitStatusMeaning(entry, words);
     std::string_view rest = meaning;
     while (!rest.empty()) {
       const std::size_t space = rest.find(' ');

@@ -40,5 +40,5 @@ std::span<const ExitStatusEntry> exitStatusTable();
 // An entry's sentence in a system's words: the man page's are posixStopRequests.
 std::string exitStatusMeaning(const ExitStatusEntry& entry, const StopRequestWords& words);
 
-// The table as --help ends with it, in this system's words.
-std::string exitStatusHelp();
+// The table as --help ends with it, in a system's words.
+std::string exitStatusHelp(const StopRequestWords& words = systemStopRequests);

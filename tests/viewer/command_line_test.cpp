@@ -198,9 +198,9 @@ TEST(HelpText, IsTheOneTheReadmeShows) {
   const std::size_t to = readme.find("```\n<!-- end of help -->");
   ASSERT_NE(from, std::string::npos) << "README.md has lost its help block";
   ASSERT_NE(to, std::string::npos);
-  // The same on every system: the exit statuses name the stop requests of each.
+  // README.md shows the Linux help; the Windows one names the console's stop requests instead.
   const std::string shown = readme.substr(from + start.size(), to - from - start.size());
-  EXPECT_EQ(shown, helpText())
+  EXPECT_EQ(shown, helpTextFor(posixStopRequests))
       << "README.md's help differs from --help: paste the output of morqa-capture --help into it";
 }
 
