@@ -33,6 +33,7 @@ run "$bench/morqa-bench-on-screen-text-cost" "$capture"
 # The raw line file's drift, overhead and playing speed: real programs on pseudo-terminals, Python
 # reading the files and the replayed line.
 run /usr/bin/python3 "$(dirname "$0")/raw_line_figures.py" "$capture" "$build/tools/morqa-sim"
+run "$bench/morqa-bench-headless-capture-rate" "$capture"
 # The reference viewer runs with Debian's Python, which has the python3-* modules it needs.
 # MORQA_BENCH_EARLIER_BUILD: an earlier build's morqa-capture, for the processor time per frame of
 # the two side by side (row 7e).

@@ -2,6 +2,10 @@
 // the one policy for free names.
 #include "capture/capture_file.h"
 
+#include "capture/file_call_time.h"
+
+#include <chrono>
+
 namespace {
 
 // "stem, stem-2, ... stem-10000": past that the folder is taken to be full of our files.
@@ -51,6 +55,52 @@ bool PendingFile::publishAs(const std::string& path, std::string& error) {
   return false;
 }
 
+bool PendingFile::publishFlushedAs(const std::string& path, bool& taken, std::string& error) {
+  const FileCallTimer timed;
+  if (!folderSyncFlushesFiles && !flush(error)) return false;
+  const Naming naming = tryName(path, false, error);
+  taken = naming == Naming::Taken;
+  if (taken) error = path + ": already exists";
+  return naming == Naming::Done;
+}
+
 bool PendingFile::publishReplacing(const std::string& path, std::string& error) {
   return flush(error) && tryName(path, true, error) == Naming::Done;
+}
+
+namespace {
+
+thread_local WriterTime* fileCallAccount = nullptr;
+
+std::int64_t nowInNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void WriterTime::startWork() { busySince.store(nowInNanoseconds(), std::memory_order_relaxed); }
+
+void WriterTime::endWork() {
+  busyDone.fetch_add(nowInNanoseconds() - busySince.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+void WriterTime::soFar(double& busy, double& inFileCalls) const {
+  const std::int64_t now = nowInNanoseconds();
+  const std::int64_t work = busySince.load(std::memory_order_relaxed);
+  const std::int64_t call = fileCallSince.load(std::memory_order_relaxed);
+  busy = static_cast<double>(busyDone.load(std::memory_order_relaxed) + (work != 0 ? now - work : 0));
+  inFileCalls = static_cast<double>(fileCallsDone.load(std::memory_order_relaxed) + (call != 0 ? now - call : 0));
+}
+
+void countFileCallsOfThisThreadIn(WriterTime* account) { fileCallAccount = account; }
+
+FileCallTimer::FileCallTimer() : account(fileCallAccount) {
+  if (account) account->fileCallSince.store(start = nowInNanoseconds(), std::memory_order_relaxed);
+}
+
+FileCallTimer::~FileCallTimer() {
+  if (!account) return;
+  account->fileCallSince.store(0, std::memory_order_relaxed);
+  account->fileCallsDone.fetch_add(nowInNanoseconds() - start, std::memory_order_relaxed);
 }

@@ -35,6 +35,12 @@ bool makeFolder(const std::string& folder, std::string& error);
 // nothing behind.
 bool folderTakesFiles(const std::string& folder, std::string& error);
 
+// Flushes to the disk what has been written to the files in `folder`, so that a batch of pending
+// files can be published without a flush each (publishFlushedAs). Where the system has no such
+// call (Windows) it does nothing, and each file is flushed as it is published instead.
+bool syncFolderFiles(const std::string& folder, std::string& error);
+extern const bool folderSyncFlushesFiles;
+
 // A capture file being written in a folder before it has a name.
 class PendingFile {
  public:
@@ -54,6 +60,9 @@ class PendingFile {
                             std::string& error);
   // Exactly `path`, which must be free:
   bool publishAs(const std::string& path, std::string& error);
+  // The same after syncFolderFiles has flushed it; a name that is taken sets `taken`, and the
+  // file stays pending, to be published under another.
+  bool publishFlushedAs(const std::string& path, bool& taken, std::string& error);
   // `path`, moved over whatever file or link is there:
   bool publishReplacing(const std::string& path, std::string& error);
 

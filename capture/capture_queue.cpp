@@ -1,6 +1,19 @@
 #include "capture/capture_queue.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "capture/file_call_time.h"
+
+namespace {
+
+std::atomic<bool> producersWait{false};
+
+}  // namespace
+
+void setProducersWaitForWriters(bool wait) { producersWait.store(wait, std::memory_order_release); }
+
+bool producersWaitForWriters() { return producersWait.load(std::memory_order_acquire); }
 
 void fillWithWholePicture(CaptureItem& item, CaptureItem::Kind kind, const CodePicture& picture,
                           CaptureClock::time_point when) {
@@ -18,8 +31,10 @@ CaptureQueue::CaptureQueue(std::size_t capacity, Writer writer, void* context, I
 CaptureQueue::~CaptureQueue() { finish(); }
 
 CaptureItem* CaptureQueue::reserve(std::size_t keepFree) {
-  std::lock_guard guard(lock);
+  std::unique_lock guard(lock);
   if (slots.empty()) slots.resize(capacity);
+  // The writer runs whenever the queue holds anything, so a wait here always ends.
+  if (producersWaitForWriters()) freed.wait(guard, [&] { return count + keepFree < capacity; });
   if (count + keepFree >= capacity) return nullptr;
   // The writer only reads committed slots, so this one is the producer's until commit().
   return &slots[(first + count) % capacity];
@@ -32,11 +47,6 @@ void CaptureQueue::commit() {
     if (!thread.joinable()) thread = std::thread(&CaptureQueue::run, this);
   }
   changed.notify_one();
-}
-
-void CaptureQueue::waitForRoom() {
-  std::unique_lock guard(lock);
-  changed.wait(guard, [this] { return count + 1 < capacity || !thread.joinable(); });
 }
 
 void CaptureQueue::finish() {
@@ -52,10 +62,17 @@ void CaptureQueue::finish() {
 
 void CaptureQueue::run() {
   std::unique_lock guard(lock);
+  // The writer's own time, and how much of it goes to the file calls.
+  countFileCallsOfThisThreadIn(&writerTime);
+  const auto measured = [this](auto work) {
+    writerTime.startWork();
+    work();
+    writerTime.endWork();
+  };
   auto idleAt = CaptureClock::time_point::max();
   const auto askIdle = [&] {
     guard.unlock();
-    idleAt = idle ? idle(context, CaptureClock::now()) : CaptureClock::time_point::max();
+    measured([&] { idleAt = idle ? idle(context, CaptureClock::now()) : CaptureClock::time_point::max(); });
     guard.lock();
   };
   for (;;) {
@@ -70,11 +87,22 @@ void CaptureQueue::run() {
     const CaptureItem& item = slots[first];
     guard.unlock();
     // The disk is written with the lock released: the producer keeps filling other slots.
-    writer(context, item);
+    measured([&] { writer(context, item); });
     guard.lock();
     first = (first + 1) % capacity;
     --count;
+    freed.notify_one();
     askIdle();
-    changed.notify_all();
   }
+}
+
+std::string CaptureQueue::whatFallsBehind() const {
+  double busy = 0;
+  double writing = 0;
+  writerTime.soFar(busy, writing);
+  if (busy <= 0) return "the writer";
+  const bool disk = writing * 2 >= busy;
+  const long percent = std::lround(100 * (disk ? writing : busy - writing) / busy);
+  return std::string(disk ? "writing to the disk" : "encoding") + " (" + std::to_string(percent) +
+         "% of the writer's time)";
 }

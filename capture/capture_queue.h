@@ -1,20 +1,26 @@
 // Work on its way from the thread that decodes frames (or the main thread) to a thread that
-// writes files. The producer never waits on the writer: reserve() gives a free slot at once or
-// none when the queue is full, and the caller counts what it had to drop. The slots are allocated
-// once, with the first one reserved; the writer thread starts with the first item and is ended by
-// finish(), which first lets it write everything queued. A writer whose work also depends on time
-// gives an idle call: after each item, and whenever the time it last asked for passes with nothing
-// queued, it is called with the time and answers when it wants to be called next. One producer at
-// a time (the fan-out's lock orders them).
+// writes files. With a window the producer never waits on the writer: reserve() gives a free slot
+// at once or none when the queue is full, and the caller counts what it had to drop. Without one
+// (setProducersWaitForWriters) reserve() waits for a slot instead, so that the link stops taking
+// bytes until the writer catches up and nothing is dropped. The slots are allocated once, with
+// the first one reserved; the writer thread starts with the first item and is ended by finish(),
+// which first lets it write everything queued. A writer whose work also depends on time gives an
+// idle call: after each item, and whenever the time it last asked for passes with nothing queued,
+// it is called with the time and answers when it wants to be called next. One producer at a time
+// (the fan-out's lock orders them). The writer's time is measured, so that falling behind can be
+// blamed on what it is.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "capture/file_call_time.h"
 #include "capture/frame_sink.h"
 
 struct CaptureItem {
@@ -32,6 +38,10 @@ struct CaptureItem {
 void fillWithWholePicture(CaptureItem& item, CaptureItem::Kind kind, const CodePicture& picture,
                           CaptureClock::time_point when);
 
+// Program-wide, set once before any capture starts: on for a capture with no window to keep live.
+void setProducersWaitForWriters(bool wait);
+bool producersWaitForWriters();
+
 class CaptureQueue {
  public:
   using Writer = void (*)(void* context, const CaptureItem& item);
@@ -45,9 +55,10 @@ class CaptureQueue {
   // an item that must never be dropped can keep room for itself).
   CaptureItem* reserve(std::size_t keepFree = 0);
   void commit();
-  // Waits until a slot is free: for a producer that can wait (a file played as fast as it can)
-  // rather than drop.
-  void waitForRoom();
+
+  // What holds the writer up, measured over what it has written so far and what it has in hand:
+  // "encoding (80% of the writer's time)" or "writing to the disk (75% of the writer's time)".
+  std::string whatFallsBehind() const;
 
   // Waits until every committed item is written, then ends the writer thread; a later commit
   // starts it again. Not while the producer may commit.
@@ -62,9 +73,11 @@ class CaptureQueue {
   const Idle idle;
   std::mutex lock;
   std::condition_variable changed;
+  std::condition_variable freed;
   std::vector<CaptureItem> slots;
   std::size_t first = 0;  // oldest committed item
   std::size_t count = 0;  // committed items not written yet
   bool finishing = false;
   std::thread thread;
+  WriterTime writerTime;
 };

@@ -4,5 +4,8 @@
 #include <chrono>
 #include <string>
 
-// "morqa-YYYYMMDD-HHMMSS-mmm" for `when` in the local time zone.
+// "morqa-YYYYMMDD-HHMMSS" for `when` in the local time zone: the stamp of a run's frame PNGs.
+std::string captureSecondStem(std::chrono::system_clock::time_point when);
+
+// "morqa-YYYYMMDD-HHMMSS-mmm": a screenshot's or a recording's, to the millisecond.
 std::string captureStem(std::chrono::system_clock::time_point when);

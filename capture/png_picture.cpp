@@ -28,12 +28,9 @@ std::vector<std::uint8_t> encodePng(const std::uint8_t* codes, int width, int he
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = 256;
 
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, codes, width, palette.data())) {
-    error = image.message;
-    return {};
-  }
-  std::vector<std::uint8_t> bytes(size);
+  // Written once into room for the largest PNG such a picture can make, then cut to its size.
+  std::vector<std::uint8_t> bytes(PNG_IMAGE_PNG_SIZE_MAX(image));
+  png_alloc_size_t size = bytes.size();
   if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, codes, width, palette.data())) {
     error = image.message;
     return {};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "capture/counted_words.h"
 #include "capture/local_time.h"
 #include "capture/user_message.h"
 
@@ -17,10 +18,6 @@ constexpr std::size_t slotForTheEnd = 1;
 constexpr std::chrono::milliseconds tickLength{20};
 // What the end of a recording is rounded to: the finest delay the formats count.
 using EndUnit = std::chrono::duration<std::int64_t, std::centi>;
-
-std::string counted(std::uint64_t count, const char* word) {
-  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
 
 std::string withoutExtension(const std::string& path) {
   const std::size_t dot = path.find_last_of('.');
@@ -90,9 +87,10 @@ struct Recorder::Writing {
   CodePicture heldPicture{};
 
   std::atomic<bool>& failure;
+  const CaptureQueue& queue;  // what it measures names what fell behind
 
-  Writing(std::string path, bool replace, std::string folder, std::atomic<bool>& failure)
-      : fixedPath(std::move(path)), replaceFixed(replace), folder(std::move(folder)), failure(failure) {}
+  Writing(std::string path, bool replace, std::string folder, std::atomic<bool>& failure, const CaptureQueue& queue)
+      : fixedPath(std::move(path)), replaceFixed(replace), folder(std::move(folder)), failure(failure), queue(queue) {}
 
   std::int64_t tickOf(CaptureClock::time_point when) const {
     return std::max<std::int64_t>(0, (when - startedAt) / tickLength);
@@ -156,8 +154,8 @@ struct Recorder::Writing {
     if (item.dropped == 0)
       tellUser(stdout, "Recorded %s to %s\n", counted(images, "frame").c_str(), target.c_str());
     else
-      tellUser(stdout, "Recorded %s to %s (%llu dropped: the disk did not keep up)\n", counted(images, "frame").c_str(),
-               target.c_str(), static_cast<unsigned long long>(item.dropped));
+      tellUser(stdout, "Recorded %s to %s (%llu dropped: %s did not keep up)\n", counted(images, "frame").c_str(),
+               target.c_str(), static_cast<unsigned long long>(item.dropped), queue.whatFallsBehind().c_str());
     std::fflush(stdout);
   }
 
@@ -242,7 +240,7 @@ struct Recorder::Writing {
 
 Recorder::Recorder(std::string path, bool replace, std::string folder)
     : queue(queuedFrames, writeItem, this, idle),
-      writing(std::make_unique<Writing>(std::move(path), replace, std::move(folder), failure)) {}
+      writing(std::make_unique<Writing>(std::move(path), replace, std::move(folder), failure, queue)) {}
 
 Recorder::~Recorder() { queue.finish(); }
 
@@ -264,7 +262,8 @@ void Recorder::push(const CapturedFrame& frame) {
   CaptureItem* item = queue.reserve(slotForTheEnd);
   if (!item) {
     if (dropped++ == 0)
-      tellUser(stderr, "Recording: the disk does not keep up, frames are dropped (counted when it ends)\n");
+      tellUser(stderr, "Recording: %s does not keep up, frames are dropped (counted when it ends)\n",
+               queue.whatFallsBehind().c_str());
     wholePictureNext = true;
     return;
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "capture/capture_file.h"
+#include "capture/counted_words.h"
 #include "capture/local_time.h"
 #include "capture/png_picture.h"
 #include "capture/user_message.h"
@@ -13,21 +14,14 @@ constexpr std::size_t queuedPictures = 16;
 
 }  // namespace
 
-ScreenshotTaker::ScreenshotTaker(std::string folder, Shots shots)
-    : folder(std::move(folder)), shots(shots), queue(queuedPictures, writeItem, this) {}
+ScreenshotTaker::ScreenshotTaker(std::string folder)
+    : folder(std::move(folder)), queue(queuedPictures, writeItem, this) {}
 
 void ScreenshotTaker::open(const CodePicture& picture, CaptureClock::time_point when) {
-  if (shots == Shots::OfOpening) queuePicture(picture, when);
-}
-
-void ScreenshotTaker::push(const CapturedFrame& frame) {
-  if (shots == Shots::OfEveryFrame) queuePicture(frame.picture, frame.arrival);
-}
-
-void ScreenshotTaker::queuePicture(const CodePicture& picture, CaptureClock::time_point when) {
   CaptureItem* item = queue.reserve();
   if (!item) {
-    if (dropped++ == 0) tellUser(stderr, "%s not saved: the disk does not keep up\n", what());
+    if (dropped++ == 0)
+      tellUser(stderr, "Screenshot not saved: %s does not keep up\n", queue.whatFallsBehind().c_str());
     failure.store(true, std::memory_order_release);
     return;
   }
@@ -38,8 +32,8 @@ void ScreenshotTaker::queuePicture(const CodePicture& picture, CaptureClock::tim
 void ScreenshotTaker::finish() {
   queue.finish();
   if (dropped > 1)
-    tellUser(stderr, "%ss not saved because the disk did not keep up: %llu\n", what(),
-             static_cast<unsigned long long>(dropped));
+    tellUser(stderr, "Not saved because %s did not keep up: %s\n", queue.whatFallsBehind().c_str(),
+             counted(dropped, "screenshot").c_str());
 }
 
 void ScreenshotTaker::writeItem(void* self, const CaptureItem& item) {
@@ -55,6 +49,6 @@ void ScreenshotTaker::writeItem(void* self, const CaptureItem& item) {
     std::fflush(stdout);
     return;
   }
-  tellUser(stderr, "%s not saved: %s\n", taker->what(), error.c_str());
+  tellUser(stderr, "Screenshot not saved: %s\n", error.c_str());
   taker->failure.store(true, std::memory_order_release);
 }

@@ -1,8 +1,8 @@
-// The screenshot taker: a frame sink that writes the window's picture as a PNG (an indexed PNG with
-// the device's palette: exact colours), 320 x 240, named after the local time in its folder and
-// never over another file, from a thread of its own. The file is written under a temporary name
-// and published whole. Each path is printed on standard output, each failure in one line on
-// standard error, and the viewer goes on either way.
+// The screenshot taker: a frame sink that writes the window's picture each time it is opened (the
+// s key) as a PNG (an indexed PNG with the device's palette: exact colours), 320 x 240, named
+// after the local time in its folder and never over another file, from a thread of its own. The
+// file is written under a temporary name and published whole. Each path is printed on standard
+// output, each failure in one line on standard error, and the viewer goes on either way.
 #pragma once
 
 #include <atomic>
@@ -14,31 +14,22 @@
 
 class ScreenshotTaker : public FrameSink {
  public:
-  enum class Shots {
-    OfOpening,    // one picture each time it is opened (the s key)
-    OfEveryFrame  // the picture after every frame pushed (--png-dir)
-  };
-  ScreenshotTaker(std::string folder, Shots shots);
+  explicit ScreenshotTaker(std::string folder);
 
   void open(const CodePicture& picture, CaptureClock::time_point when) override;
-  void push(const CapturedFrame& frame) override;
+  void push(const CapturedFrame&) override {}
   void close(CaptureClock::time_point) override {}
 
   // Once no sink call can come any more: waits until everything queued is written.
   void finish();
   // Until a picture can be queued without being dropped.
-  void waitForRoom() { queue.waitForRoom(); }
   // Whether a picture could not be written or had to be dropped.
   bool failed() const { return failure.load(std::memory_order_acquire); }
 
  private:
   static void writeItem(void* self, const CaptureItem& item);
-  void queuePicture(const CodePicture& picture, CaptureClock::time_point when);
-  // What its messages call a picture.
-  const char* what() const { return shots == Shots::OfOpening ? "Screenshot" : "Frame PNG"; }
 
   const std::string folder;
-  const Shots shots;
   CaptureQueue queue;
   std::atomic<bool> failure{false};
   std::uint64_t dropped = 0;  // producer side

@@ -5,6 +5,7 @@
 
 #include "capture/capture_file.h"
 #include "capture/frame_fan_out.h"
+#include "capture/png_series.h"
 #include "capture/recorder.h"
 #include "capture/screenshot_taker.h"
 #include "capture/user_message.h"
@@ -12,7 +13,7 @@
 namespace {
 
 std::unique_ptr<Recorder> recorderForEveryConnection;
-std::unique_ptr<ScreenshotTaker> pngOfEveryFrame;
+std::unique_ptr<PngSeries> pngOfEveryFrame;
 std::unique_ptr<ScreenshotTaker> screenshotTaker;
 std::unique_ptr<Recorder> keyRecorder;
 
@@ -56,14 +57,15 @@ std::string captureStartProblem(const ViewerOptions& options) {
 
 void startCapture(const ViewerOptions& options, bool makeFolderFirst) {
   if (makeFolderFirst) folderToMake = options.captureDir;
-  screenshotTaker = std::make_unique<ScreenshotTaker>(options.captureDir, ScreenshotTaker::Shots::OfOpening);
+  screenshotTaker = std::make_unique<ScreenshotTaker>(options.captureDir);
   keyRecorder = std::make_unique<Recorder>("", false, options.captureDir);
   if (!options.recordPath.empty()) {
     recorderForEveryConnection = std::make_unique<Recorder>(options.recordPath, options.force, "");
     setSinkForEveryConnection(recorderForEveryConnection.get());
   }
   if (!options.pngDir.empty()) {
-    pngOfEveryFrame = std::make_unique<ScreenshotTaker>(options.pngDir, ScreenshotTaker::Shots::OfEveryFrame);
+    // The run starts now: its stamp names every file of it.
+    pngOfEveryFrame = std::make_unique<PngSeries>(options.pngDir, std::chrono::system_clock::now(), options.verbose);
     attachSink(*pngOfEveryFrame);
   }
 }
@@ -87,17 +89,15 @@ bool recordingRunning() {
          (recorderForEveryConnection && isAttached(*recorderForEveryConnection));
 }
 
-void waitForCaptureRoom() {
-  if (pngOfEveryFrame) pngOfEveryFrame->waitForRoom();
-}
-
 bool captureFailed() {
   for (const auto* recorder : {recorderForEveryConnection.get(), keyRecorder.get()})
     if (recorder && recorder->failed()) return true;
-  for (const auto* taker : {pngOfEveryFrame.get(), screenshotTaker.get()})
-    if (taker && taker->failed()) return true;
-  return false;
+  return (pngOfEveryFrame && pngOfEveryFrame->failed()) || (screenshotTaker && screenshotTaker->failed());
 }
+
+std::uint64_t framePngsWritten() { return pngOfEveryFrame ? pngOfEveryFrame->written() : 0; }
+
+std::string framePngStem() { return pngOfEveryFrame ? pngOfEveryFrame->stem() : ""; }
 
 void finishCapture() {
   setSinkForEveryConnection(nullptr);
@@ -105,6 +105,6 @@ void finishCapture() {
   if (keyRecorder) detachSink(*keyRecorder);
   for (auto* recorder : {recorderForEveryConnection.get(), keyRecorder.get()})
     if (recorder) recorder->finish();
-  for (auto* taker : {pngOfEveryFrame.get(), screenshotTaker.get()})
-    if (taker) taker->finish();
+  if (pngOfEveryFrame) pngOfEveryFrame->finish();
+  if (screenshotTaker) screenshotTaker->finish();
 }

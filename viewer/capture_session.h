@@ -4,6 +4,7 @@
 // before any link is opened, finishCapture once the last link has ended.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "viewer/command_line.h"
@@ -26,12 +27,13 @@ void toggleRecording();
 // Whether a recording (of r or --record) takes the frames now.
 bool recordingRunning();
 
-// Until the PNG of every frame can take one more without dropping it: a file played as fast as
-// it can must not outrun the disk. At once without --png-dir.
-void waitForCaptureRoom();
-
 // Whether any capture file could not be written whole.
 bool captureFailed();
+
+// --png-dir: the files published so far, and what their names start with ("DIR/morqa-...-",
+// empty until the first).
+std::uint64_t framePngsWritten();
+std::string framePngStem();
 
 // Ends what is still open and waits for every file to be written.
 void finishCapture();

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "serve/access_token.h"
+#include "viewer/exit_status.h"
 #include "viewer/program_version.h"
 #include "viewer/stop_signals.h"
 #include "viewer/window_zoom.h"
@@ -117,6 +118,8 @@ constexpr OptionEntry options[] = {
      storeFlag<&ViewerOptions::capturesToPictures>},
     {"--no-osd", "", "no text over the picture (key o turns it off and on; h or F1 lists the keys)",
      storeFlag<&ViewerOptions::noOsd>},
+    {"--verbose", "", "with --no-window: list every file written on standard output",
+     storeFlag<&ViewerOptions::verbose>},
 };
 
 const OptionEntry* findOption(std::string_view name) {
@@ -137,6 +140,7 @@ std::string combinationProblem(const ViewerOptions& o) {
   if (o.noWindow && o.port.empty() && o.playPath.empty()) return failure("--no-window needs --port or --play");
   if (!o.noWindow && o.frameLimit != 0) return failure("--frames works only with --no-window");
   if (!o.noWindow && !o.pngDir.empty()) return failure("--png-dir works only with --no-window");
+  if (!o.noWindow && o.verbose) return failure("--verbose works only with --no-window");
   if (!o.serve && !o.serveToken.empty()) return failure("--serve-token works only with --serve");
   return {};
 }
@@ -145,7 +149,9 @@ std::string combinationProblem(const ViewerOptions& o) {
 
 std::span<const OptionEntry> optionTable() { return options; }
 
-ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
+namespace {
+
+ParsedCommandLine parseEachArgument(std::span<const std::string_view> args) {
   ParsedCommandLine parsed;
   for (std::size_t at = 0; at < args.size(); ++at) {
     const std::string_view arg = args[at];
@@ -185,12 +191,27 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
       return parsed;
     }
   }
-  // Asking for help or the version is answered whatever else the line holds.
   if (!parsed.options.showHelp && !parsed.options.showVersion) parsed.error = combinationProblem(parsed.options);
   return parsed;
 }
 
-std::string helpText() {
+}  // namespace
+
+ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
+  ParsedCommandLine parsed = parseEachArgument(args);
+  // Asking for help or the version is answered whatever else the line holds, mistakes included:
+  // no value may start with "--", so the word can only be the option.
+  for (const std::string_view arg : args) {
+    parsed.options.showHelp = parsed.options.showHelp || arg == "--help";
+    parsed.options.showVersion = parsed.options.showVersion || arg == "--version";
+  }
+  if (parsed.options.showHelp || parsed.options.showVersion) parsed.error.clear();
+  return parsed;
+}
+
+std::string helpText() { return helpTextFor(systemStopRequests); }
+
+std::string helpTextFor(const StopRequestWords& words) {
   std::string text = std::string("Usage: ") + programName + " [OPTION]...\n" +
                      "Shows live the screen of a device on a serial port in a 320x240 window.\n"
                      "Keys, acted on when released: 1 to 8 connect to port COM1 to COM8, d disconnects,\n"
@@ -209,17 +230,9 @@ std::string helpText() {
   text +=
       "\n"
       "Screenshots and key recordings are named morqa-YYYYMMDD-HHMMSS-mmm.png (.gif), local time;\n"
-      "no file is ever overwritten.\n"
-      "\n"
-      "Exit status: 0 on Escape or the window's close button, on " +
-      std::string(stopRequestWords) +
-      ",\n"
-      "or after --frames N frames; 1 when the display or (with --no-window) the port cannot be\n"
-      "opened or a capture file cannot be written whole; 2 for a bad command line or a --record\n"
-      "file that exists; 3 when, with --no-window, the device goes away before --frames N frames\n"
-      "(or at all, without --frames);\n" +
-      std::string(stopRequestStatusWords) +
-      " before those frames.\n"
-      "A --serve address that cannot be listened on (a port in use) also gives 2.\n";
-  return text;
+      "--png-dir files morqa-YYYYMMDD-HHMMSS-NNNNNN.png, the run's start and the frame's number\n"
+      "from 000001 (a second run in the same second: morqa-YYYYMMDD-HHMMSS-2-NNNNNN.png).\n"
+      "No file is ever overwritten.\n"
+      "\n";
+  return text + exitStatusHelp(words);
 }

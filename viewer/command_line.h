@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "viewer/exit_status.h"
+
 #include "serve/serve_address.h"
 // The line's speed unless --baud says otherwise, and the most it may say.
 inline constexpr std::uint32_t defaultBaudRate = 115200;
@@ -38,6 +40,7 @@ struct ViewerOptions {
   std::string saveRawPath;  // empty: the line's bytes are not saved
   std::string playPath;     // a raw line file shown in place of a port
   bool fast = false;        // --play as fast as the viewer can
+  bool verbose = false;     // with --no-window, every file written is listed
 
   bool operator==(const ViewerOptions&) const = default;
 };
@@ -66,3 +69,5 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args);
 
 // The --help text, generated from optionTable(). `-h` and `/?` ask for it as --help does.
 std::string helpText();
+// The same with another system's words for its stop requests (README.md shows the POSIX one).
+std::string helpTextFor(const StopRequestWords& words);

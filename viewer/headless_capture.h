@@ -1,11 +1,9 @@
 // --no-window: capture from a port with no window and no SDL video at all, for test rigs and CI.
-// Connects at once, writes what the options ask for, and ends with a status a script can act on.
+// Connects at once, writes what the options ask for (never dropping a frame: a writer that falls
+// behind holds the link), tells its progress (a status line on a terminal, otherwise only a start
+// and an end line), and ends with one of the statuses of viewer/exit_status.h.
 #pragma once
 
 #include "viewer/command_line.h"
-
-inline constexpr int headlessDone = 0;            // --frames N frames captured, or stopped by a signal without --frames
-inline constexpr int headlessFailed = 1;          // the port could not be opened, or a capture file not written
-inline constexpr int headlessDeviceWentAway = 3;  // before --frames N frames (or at all without --frames)
 
 int runHeadlessCapture(const ViewerOptions& options);

@@ -11,6 +11,7 @@
 #include "viewer/capture_session.h"
 #include "viewer/command_line.h"
 #include "viewer/console_start.h"
+#include "viewer/exit_status.h"
 #include "viewer/headless_capture.h"
 #include "viewer/line_saving.h"
 #include "viewer/osd/overlay.h"
@@ -24,8 +25,6 @@
 #include "viewer/viewer.h"
 
 namespace {
-
-constexpr int badCommandLineStatus = 2;
 
 // The keys' captures: --capture-dir; else, started from the desktop (or asked to), a folder of
 // their own in Pictures; else the current folder, by its whole path, so that every saved file is
@@ -53,24 +52,24 @@ int main(int argc, char* argv[]) {
   // Before any window: a script that got its options wrong learns it from the status alone.
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "%s\n", parsed.error.c_str());
-    return badCommandLineStatus;
+    return exitBadCommandLine;
   }
   if (options.showHelp) {
     std::fputs(helpText().c_str(), stdout);
-    return 0;
+    return exitDone;
   }
   if (options.showVersion) {
     std::printf("%s %s\n", programName, programVersion);
-    return 0;
+    return exitDone;
   }
   for (std::string* path : {&options.captureDir, &options.recordPath, &options.pngDir}) *path = systemPath(*path);
   if (const std::string problem = captureStartProblem(options); !problem.empty()) {
     std::fprintf(stderr, "%s: %s\n", programName, problem.c_str());
-    return badCommandLineStatus;
+    return exitBadCommandLine;
   }
-  if (!options.playPath.empty() && !checkPlaybackFile(options.playPath)) return badCommandLineStatus;
+  if (!options.playPath.empty() && !checkPlaybackFile(options.playPath)) return exitBadCommandLine;
   // Before any window, like a bad command line: a port already taken is the user's to change.
-  if (options.serve && !startServing(options)) return badCommandLineStatus;
+  if (options.serve && !startServing(options)) return exitBadCommandLine;
   if (const int status = startLineSaving(options); status != 0) {
     stopServing();
     return status;
@@ -78,7 +77,7 @@ int main(int argc, char* argv[]) {
   if (options.noWindow) {
     const int status = runHeadlessCapture(options);
     stopServing();
-    return finishLineSaving() || status != 0 ? status : 1;
+    return finishLineSaving() || status != exitDone ? status : exitFailed;
   }
 
   setAutomaticReconnect(!options.noReconnect);

@@ -121,7 +121,6 @@ void play(Playback& p) {
       decodeBytes(rest.data(), piece);
       rest = rest.subspan(piece);
       if (frames.frames() == before) continue;
-      if (p.fast) waitForCaptureRoom();
       {
         std::lock_guard guard(p.lock);
         if (p.steps > 0) --p.steps;

@@ -11,6 +11,7 @@
 #include "viewer/captions.h"
 #include "viewer/display_connection.h"
 #include "viewer/environment_default.h"
+#include "viewer/exit_status.h"
 #include "viewer/main_thread_wakeup.h"
 #include "viewer/osd/message_log.h"
 #include "viewer/osd/overlay.h"
@@ -26,7 +27,7 @@ namespace {
 
 [[noreturn]] void failStartUp(const char* format, const char* reason) {
   std::fprintf(stderr, format, reason);
-  std::exit(1);
+  std::exit(exitFailed);
 }
 
 constexpr char noDisplay[] = "no display found (is DISPLAY set to a running X server?)";

@@ -7,7 +7,3 @@
 void catchStopSignals();
 // The signal that asked the program to stop, or 0.
 int stopSignalReceived();
-
-// The requests and the exit status they give before --frames N frames, in --help's words.
-extern const char stopRequestWords[];
-extern const char stopRequestStatusWords[];

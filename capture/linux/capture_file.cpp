@@ -1,5 +1,7 @@
 #include "capture/capture_file.h"
 
+#include "capture/file_call_time.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +42,7 @@ std::string pathIn(const std::string& folder, const std::string& name) {
 std::string systemPath(const std::string& path) { return path; }
 
 bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, std::string& error) {
+  const FileCallTimer timed;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
     const ssize_t written = pwrite(fd, bytes, size, static_cast<off_t>(offset));
@@ -97,6 +100,21 @@ bool folderTakesFiles(const std::string& folder, std::string& error) {
   return false;
 }
 
+const bool folderSyncFlushesFiles = true;
+
+bool syncFolderFiles(const std::string& folder, std::string& error) {
+  const FileCallTimer timed;
+  const int fd = open(orCurrent(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // One call for the whole batch: the file system's dirty data, these files' among it.
+  if (fd < 0 || syncfs(fd) != 0) {
+    error = reasonFor(orCurrent(folder));
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
 PendingFile::~PendingFile() {
   if (fd >= 0) ::close(fd);
   if (!temporaryPath.empty()) unlink(temporaryPath.c_str());
@@ -123,6 +141,7 @@ bool PendingFile::create(const std::string& inFolder, std::string& error) {
 }
 
 bool PendingFile::flush(std::string& error) {
+  const FileCallTimer timed;
   if (fsync(fd) == 0) return true;
   error = reasonFor(temporaryPath.empty() ? orCurrent(folder) : temporaryPath);
   return false;

@@ -1,4 +1,5 @@
 #include "capture/capture_file.h"
+#include "capture/file_call_time.h"
 
 #include <windows.h>
 #include <fcntl.h>
@@ -105,6 +106,7 @@ std::string systemPath(const std::string& path) {
 }
 
 bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, std::string& error) {
+  const FileCallTimer timed;
   const HANDLE handle = handleOf(fd);
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
@@ -206,7 +208,13 @@ bool PendingFile::create(const std::string& inFolder, std::string& error) {
   return false;
 }
 
+// Windows cannot flush a folder's files in one call: each is flushed as it is published instead.
+const bool folderSyncFlushesFiles = false;
+
+bool syncFolderFiles(const std::string&, std::string&) { return true; }
+
 bool PendingFile::flush(std::string& error) {
+  const FileCallTimer timed;
   if (FlushFileBuffers(handleOf(fd))) return true;
   error = reasonFor(temporaryPath, GetLastError());
   return false;

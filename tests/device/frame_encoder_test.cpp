@@ -149,9 +149,9 @@ TEST(EncoderFrames, CapturedHeadlessEachPngIsWhatTheRulesShowAndTheBytesAreTheWi
   PtyDevice device;
   TempDir folder;
   const std::size_t frames = std::size(encoderCases);
-  ChildProcess viewer(
-      MORQA_CAPTURE_PATH, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=nonexistent"},
-      {"--no-window", "--port", device.path(), "--frames", std::to_string(frames), "--png-dir", folder.path()});
+  ChildProcess viewer(MORQA_CAPTURE_PATH, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=nonexistent"},
+                      {"--no-window", "--port", device.path(), "--frames", std::to_string(frames), "--verbose",
+                       "--png-dir", folder.path()});
   ASSERT_TRUE(device.waitUntilOpened(20s)) << viewer.standardError();
 
   ScreenModel model;
@@ -185,7 +185,11 @@ TEST(EncoderFrames, CapturedHeadlessEachPngIsWhatTheRulesShowAndTheBytesAreTheWi
   ASSERT_TRUE(status) << "still running";
   EXPECT_EQ(*status, 0) << viewer.standardError();
 
-  const std::vector<std::string> paths = captureLinesOf(viewer.standardOutput());
+  // The files written, in frame order: the run's start and end lines left out.
+  std::vector<std::string> paths = captureLinesOf(viewer.standardOutput());
+  std::erase_if(paths, [](const std::string& line) {
+    return line.starts_with("Capturing from ") || line.starts_with("Captured ");
+  });
   ASSERT_EQ(paths.size(), frames) << viewer.standardOutput();
   for (std::size_t i = 0; i < frames; ++i) {
     std::string error;

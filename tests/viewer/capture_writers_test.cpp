@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 
 #include "capture/capture_file.h"
 #include "capture/recorder.h"
@@ -99,7 +100,10 @@ TEST(RecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
   const std::string output = testing::internal::GetCapturedStdout();
   const std::string errors = testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(errors, "Recording: the disk does not keep up, frames are dropped (counted when it ends)\n");
+  // Noise costs the GIF encoder far more than its bytes cost the disk: the message says which.
+  EXPECT_TRUE(std::regex_match(errors, std::regex(R"(Recording: encoding \([0-9]+% of the writer's time\) does not )"
+                                                  R"(keep up, frames are dropped \(counted when it ends\)\n)")))
+      << errors;
   unsigned long long written = 0, dropped = 0;
   ASSERT_EQ(
       std::sscanf(output.c_str(), "Recording to %*s\nRecorded %llu frames to %*s (%llu dropped", &written, &dropped), 2)

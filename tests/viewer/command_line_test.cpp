@@ -16,7 +16,7 @@ void PrintTo(const ViewerOptions& o, std::ostream* out) {
        << ", frames " << o.frameLimit << ", png-dir '" << o.pngDir << "', zoom " << o.zoom << ", no-reconnect "
        << o.noReconnect << ", serve " << (o.serve ? o.serve->host + ":" + std::to_string(o.serve->port) : "none")
        << ", serve-token '" << o.serveToken << "', zoom chosen " << o.zoomChosen << ", to pictures "
-       << o.capturesToPictures << ", baud " << o.baudRate << "}";
+       << o.capturesToPictures << ", baud " << o.baudRate << ", verbose " << o.verbose << "}";
 }
 
 namespace {
@@ -88,6 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"BaudLowestAndHighest", {"--baud=1", "--baud", "12000000"}, with([](ViewerOptions& o) {
                    o.baudRate = 12000000;
                  })},
+        GoodCase{"HeadlessVerbose", {"--no-window", "--verbose", "--port=2"}, with([](ViewerOptions& o) {
+                   o.noWindow = true, o.verbose = true, o.port = "COM2";
+                 })},
+        // Help and the version are answered whatever else the line holds, mistakes included.
+        GoodCase{"HelpBesideAnUnknownOption", {"--help", "--bogus"}, with([](ViewerOptions& o) { o.showHelp = true; })},
+        GoodCase{"HelpAfterAMissingValue", {"--record", "--help"}, with([](ViewerOptions& o) { o.showHelp = true; })},
         GoodCase{"HeadlessMostFramesRecorded",
                  {"--frames=1000000000", "--record", "x.gif", "--no-window", "--port=5"},
                  with([](ViewerOptions& o) {
@@ -171,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BaudEmpty", {"--baud="}, "--baud takes a whole number from 1 to 12000000, not ''"},
         BadCase{"BaudMissing", {"--baud"}, "--baud needs a value (N)"},
         BadCase{"PngDirInWindow", {"--png-dir=shots"}, "--png-dir works only with --no-window"},
+        BadCase{"VerboseInWindow", {"--port=1", "--verbose"}, "--verbose works only with --no-window"},
         BadCase{
             "ServePortTooBig", {"--serve=65536"}, "--serve takes [ADDR:]PORT with PORT from 0 to 65535, not '65536'"},
         BadCase{"ServeNoPort",
@@ -209,16 +216,8 @@ TEST(HelpText, IsTheOneTheReadmeShows) {
   ASSERT_NE(from, std::string::npos) << "README.md has lost its help block";
   ASSERT_NE(to, std::string::npos);
   // README.md shows the Linux help; the Windows one names the console's stop requests instead.
-  std::string shown = readme.substr(from + start.size(), to - from - start.size());
-  for (const auto& [onLinux, here] :
-       {std::pair<std::string, std::string>{"128 + the signal's number when SIGINT or SIGTERM comes",
-                                            stopRequestStatusWords},
-        std::pair<std::string, std::string>{"SIGINT or SIGTERM", stopRequestWords}}) {
-    const std::size_t at = shown.find(onLinux);
-    ASSERT_NE(at, std::string::npos) << onLinux;
-    shown.replace(at, onLinux.size(), here);
-  }
-  EXPECT_EQ(shown, helpText())
+  const std::string shown = readme.substr(from + start.size(), to - from - start.size());
+  EXPECT_EQ(shown, helpTextFor(posixStopRequests))
       << "README.md's help differs from --help: paste the output of morqa-capture --help into it";
 }
 

@@ -1,10 +1,14 @@
 // The real program with --no-window against a pseudo-terminal playing the device, with no display
 // at all: SDL's video, if it were touched, could not start (SDL_VIDEODRIVER names no driver).
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <regex>
 #include <thread>
 
 #include "child_process.h"
@@ -12,6 +16,7 @@
 #include "pty_device.h"
 #include "screen_model.h"
 #include "tests/support/eventually.h"
+#include "tools/support/pseudo_terminal.h"
 #include "tools/wire_frame.h"
 
 namespace {
@@ -39,6 +44,15 @@ std::vector<DecodedFrame> decoded(const std::string& path) {
   auto frames = decodePictures(path, error);
   EXPECT_TRUE(frames) << error;
   return frames ? *frames : std::vector<DecodedFrame>{};
+}
+
+bool isRunLine(const std::string& line) { return line.starts_with("Capturing from ") || line.starts_with("Captured "); }
+
+// What the captures print: the lines of a connection and the run's start and end lines left out.
+std::vector<std::string> fileLinesOf(const std::string& output) {
+  std::vector<std::string> lines = captureLinesOf(output);
+  std::erase_if(lines, isRunLine);
+  return lines;
 }
 
 struct SentFrame {
@@ -88,7 +102,7 @@ class HeadlessCapture : public ::testing::Test {
 };
 
 TEST_F(HeadlessCapture, FramesLimitWritesThatManyPngsEqualToTheFramesAndExits0) {
-  start({"--frames", "3", "--png-dir", folder / "shots"});
+  start({"--frames", "3", "--png-dir", folder / "shots", "--verbose"});
   const auto sequence = knownSequence();
   for (std::size_t i = 0; i < 3; ++i) send(sequence[i]);
   // One too many; the program may have gone before it is all out.
@@ -96,11 +110,13 @@ TEST_F(HeadlessCapture, FramesLimitWritesThatManyPngsEqualToTheFramesAndExits0) 
   EXPECT_EQ(exitStatus(), 0) << program->standardError();
   EXPECT_EQ(program->standardError(), "");
 
-  // One path per line, in the order of the frames.
-  const std::vector<std::string> paths = captureLinesOf(program->standardOutput());
+  // With --verbose one path per line, in the order of the frames, numbered from 1 under one stem.
+  const std::vector<std::string> paths = fileLinesOf(program->standardOutput());
   ASSERT_EQ(paths.size(), 3u) << program->standardOutput();
+  const std::string stem = paths[0].substr(0, paths[0].size() - std::string("000001.png").size());
+  EXPECT_EQ(stem.rfind(folder / "shots/morqa-", 0), 0u) << stem;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    EXPECT_EQ(paths[i].rfind(folder / "shots/morqa-", 0), 0u) << paths[i];
+    EXPECT_EQ(paths[i], stem + "00000" + std::to_string(i + 1) + ".png");
     const auto frames = decoded(paths[i]);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(differencesFrom(frames[0], pictures[i]), "") << paths[i];
@@ -113,7 +129,7 @@ class HeadlessBaudRate : public HeadlessCapture, public ::testing::WithParamInte
 
 TEST_P(HeadlessBaudRate, OpensThePortAtTheRateGivenAndSaysItInTheStatistics) {
   const std::string baud = std::to_string(GetParam());
-  start({"--baud", baud, "--frames", "1", "--png-dir", folder.path()});
+  start({"--baud", baud, "--frames", "1", "--png-dir", folder.path(), "--verbose"});
   // The port is set up just after it is opened.
   eventually([&] { return device.speed() && device.speed()->output == GetParam(); });
   const std::optional<LineSpeed> speed = device.speed();
@@ -126,7 +142,7 @@ TEST_P(HeadlessBaudRate, OpensThePortAtTheRateGivenAndSaysItInTheStatistics) {
   const auto statistics = std::find_if(lines.begin(), lines.end(), isStatisticsLine);
   ASSERT_NE(statistics, lines.end()) << program->standardOutput();
   EXPECT_TRUE(statistics->ends_with(" kB/s at " + baud + " baud)")) << *statistics;
-  const std::vector<std::string> paths = captureLinesOf(program->standardOutput());
+  const std::vector<std::string> paths = fileLinesOf(program->standardOutput());
   ASSERT_EQ(paths.size(), 1u) << program->standardOutput();
   expectFramesAre(decoded(paths[0]), 1);
 }
@@ -143,8 +159,21 @@ TEST_F(HeadlessCapture, AnAbsentPortGivesOneLineAndStatus1) {
   EXPECT_EQ(absent.standardOutput(), "");
 }
 
+TEST_F(HeadlessCapture, APngFolderThatCannotBeMadeIsRefusedWithStatus2BeforeThePortIsOpened) {
+  ChildProcess refused(MORQA_CAPTURE_PATH, noDisplay,
+                       {"--no-window", "--port", device.path(), "--png-dir", folder / "missing/shots"});
+  const auto status = refused.waitForExit(20s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 2);
+  const std::string error = refused.standardError();
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+  EXPECT_NE(error.find(folder / "missing/shots"), std::string::npos) << error;
+  EXPECT_EQ(refused.standardOutput(), "");
+  EXPECT_FALSE(device.waitUntilOpened(100ms));
+}
+
 TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWritten) {
-  start({"--frames=5", "--png-dir", folder.path(), "--record", folder / "run.gif"});
+  start({"--frames=5", "--png-dir", folder.path(), "--record", folder / "run.gif", "--verbose"});
   send(knownSequence()[0]);
   // The device goes once its frame is in (its PNG's path is printed).
   eventually([&] { return program->standardOutput().find(".png\n") != std::string::npos; }, 20s);
@@ -153,7 +182,7 @@ TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWr
   EXPECT_EQ(program->standardError(), "morqa-capture: the device went away after 1 of 5 frames\n");
 
   // The recorder and the PNG writer each have their own thread: their lines may interleave.
-  std::vector<std::string> lines = captureLinesOf(program->standardOutput());
+  std::vector<std::string> lines = fileLinesOf(program->standardOutput());
   ASSERT_EQ(lines.size(), 3u) << program->standardOutput();
   const auto png =
       std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(".png"); });
@@ -192,7 +221,7 @@ TEST_F(HeadlessCapture, RecordingHoldsExactlyTheWindowsPicturesWithTheirDelays) 
     pictures.push_back(model.pixels);
   }
   EXPECT_EQ(exitStatus(), 0) << program->standardError();
-  EXPECT_EQ(captureLinesOf(program->standardOutput()),
+  EXPECT_EQ(fileLinesOf(program->standardOutput()),
             (std::vector<std::string>{"Recording to " + file, "Recorded 4 frames to " + file}));
 
   const auto frames = decoded(file);
@@ -293,19 +322,249 @@ TEST_F(HeadlessCapture, StopSignalEndsTheRecordingAndExits0WithoutAFrameLimit) {
   ASSERT_EQ(waitForDecodedFrames(file, 2, 20000), 2u);
   kill(program->pid(), SIGTERM);
   EXPECT_EQ(exitStatus(), 0) << program->standardError();
-  EXPECT_EQ(captureLinesOf(program->standardOutput()),
+  EXPECT_EQ(fileLinesOf(program->standardOutput()),
             (std::vector<std::string>{"Recording to " + file, "Recorded 2 frames to " + file}));
   expectFramesAre(decoded(file), 2);
 }
 
 TEST_F(HeadlessCapture, StopSignalBeforeTheFrameLimitIsNoSuccess) {
-  start({"--frames=3", "--png-dir", folder.path()});
+  start({"--frames=3", "--png-dir", folder.path(), "--verbose"});
   send(knownSequence()[0]);
-  eventually([&] { return !program->standardOutput().empty(); }, 20s);
+  eventually([&] { return program->standardOutput().find(".png\n") != std::string::npos; }, 20s);
   kill(program->pid(), SIGINT);
   EXPECT_EQ(exitStatus(), 128 + SIGINT);
   EXPECT_EQ(program->standardError(), "morqa-capture: stopped after 1 of 3 frames\n");
-  EXPECT_EQ(captureLinesOf(program->standardOutput()).size(), 1u);
+  EXPECT_EQ(fileLinesOf(program->standardOutput()).size(), 1u);
 }
+
+TEST_F(HeadlessCapture, AWriterThatFallsBehindHoldsTheLineAndLosesNoFrame) {
+  // Every write of the program made 50 ms slower (strace's fault injection): while the recording
+  // writes an image, full frames keep coming as fast as the line takes them, its queue of 32
+  // fills, and without a hold on the line the frames after it would be dropped.
+  constexpr std::size_t frames = 60;
+  const std::string file = folder / "slow.gif";
+  // A sanitizer build's leak check cannot run under ptrace: here it is left out.
+  std::vector<std::string> environment = noDisplay;
+  environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+  program = std::make_unique<ChildProcess>(
+      "/usr/bin/strace", environment,
+      std::vector<std::string>{"-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                               "inject=pwrite64:delay_exit=50000", MORQA_CAPTURE_PATH, "--no-window", "--port",
+                               device.path(), "--frames", std::to_string(frames), "--record", file});
+  ASSERT_TRUE(device.waitUntilOpened(20s)) << program->standardError();
+  std::vector<std::uint8_t> stream;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const SentFrame frame{320, 240, patternCodes(320 * 240, static_cast<unsigned>(i))};
+    const auto bytes = wireFrame(frame.width, frame.height, frame.codes);
+    stream.insert(stream.end(), bytes.begin(), bytes.end());
+    model.feed(frame.width, frame.height, frame.codes);
+  }
+  ASSERT_TRUE(device.send(stream, 60s));
+  const auto status = program->waitForExit(60s);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_EQ(*status, 0) << program->standardError();
+  // Nothing dropped, nothing said about it; frames that came within one tick of the recording
+  // are one image, so the file ends at the last frame's picture.
+  EXPECT_EQ(program->standardError(), "");
+  const std::vector<std::string> lines = fileLinesOf(program->standardOutput());
+  ASSERT_EQ(lines.size(), 2u) << program->standardOutput();
+  EXPECT_EQ(lines[0], "Recording to " + file);
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex("Recorded [0-9]+ frames? to " + file))) << lines[1];
+  const auto read = decoded(file);
+  ASSERT_FALSE(read.empty());
+  EXPECT_EQ(differencesFrom(read.back(), model.pixels), "");
+}
+
+// A terminal for the program's standard output and error, on a line left raw so that what the
+// program writes arrives as it is: what it shows is read from the master.
+class TerminalScreen {
+ public:
+  TerminalScreen() {
+    // Wide enough for the whole status line: a narrower terminal gets it cut to its width.
+    const winsize size{1, 200, 0, 0};
+    ioctl(terminal.masterFd(), TIOCSWINSZ, &size);
+  }
+
+  const std::string& path() const { return terminal.slavePath(); }
+
+  // Everything written so far.
+  std::string shown() {
+    char buffer[4096];
+    for (pollfd ready{terminal.masterFd(), POLLIN, 0}; poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);) {
+      const ssize_t got = read(terminal.masterFd(), buffer, sizeof buffer);
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+  }
+
+ private:
+  PseudoTerminal terminal;
+  std::string text;
+};
+
+constexpr const char* clearLine = "\r\033[K";
+
+// The terminal's text cut at each clearing of the line: a status line is drawn as a clearing and
+// the line; any other line the program prints must come after a clearing, never behind a status.
+std::vector<std::string> piecesOf(const std::string& shown) {
+  std::vector<std::string> pieces;
+  std::size_t from = 0;
+  for (std::size_t at; (at = shown.find(clearLine, from)) != std::string::npos; from = at + 4)
+    pieces.push_back(shown.substr(from, at - from));
+  pieces.push_back(shown.substr(from));
+  return pieces;
+}
+
+TEST_F(HeadlessCapture, OnATerminalOneStatusLineIsRewrittenClearedForEveryMessageAndAtTheEnd) {
+  TerminalScreen screen;
+  ASSERT_NE(screen.path(), "");
+  const std::string file = folder / "run.gif";
+  program = std::make_unique<ChildProcess>(
+      "/bin/sh", noDisplay,
+      std::vector<std::string>{"-c", "exec >\"$0\" 2>&1; exec \"$@\"", screen.path(), MORQA_CAPTURE_PATH, "--no-window",
+                               "--port", device.path(), "--frames", "4", "--png-dir", folder / "shots", "--record",
+                               file});
+  ASSERT_TRUE(device.waitUntilOpened(20s));
+  // Status lines with no frame yet, then the recording's first line while one is shown.
+  std::this_thread::sleep_for(700ms);
+  for (const SentFrame& frame : knownSequence()) {
+    send(frame);
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_EQ(exitStatus(), 0);
+  std::string shown;
+  eventually([&] { return (shown = screen.shown()).find("\nCaptured 4 frames in ") != std::string::npos; }, 10s);
+
+  const std::regex status(R"(\[[#.]{20}\] +[0-9]+% [0-9] of 4 frames written, [0-9.]+ frames/s, .* received, )"
+                          R"(0:0[0-9] elapsed, (.*:.* left|time left unknown))");
+  const std::vector<std::string> pieces = piecesOf(shown);
+  std::size_t statusLines = 0;
+  for (const std::string& piece : pieces) {
+    if (piece.starts_with("[")) {
+      ++statusLines;
+      EXPECT_TRUE(std::regex_match(piece, status)) << "a status line with more behind it: " << piece;
+    } else {
+      EXPECT_TRUE(piece.empty() || piece.ends_with("\n")) << "not whole lines: " << piece;
+    }
+  }
+  EXPECT_GE(statusLines, 2u) << shown;
+  EXPECT_FALSE(pieces.back().starts_with("[")) << "the last status line stayed: " << shown;
+  // The messages all reached the terminal.
+  for (const std::string& line : {"Capturing from " + device.path() + " until 4 frames: a PNG of each into " +
+                                      folder / "shots" + ", recorded to " + file + "\n",
+                                  "Recording to " + file + "\n", "Recorded 4 frames to " + file + "\n"})
+    EXPECT_NE(shown.find(line), std::string::npos) << line << " missing from " << shown;
+}
+
+TEST_F(HeadlessCapture, IntoAFileOnlyTheStartAndEndLinesAreWritten) {
+  start({"--frames", "3", "--png-dir", folder / "shots"});
+  for (std::size_t i = 0; i < 3; ++i) send(knownSequence()[i]);
+  EXPECT_EQ(exitStatus(), 0);
+  EXPECT_EQ(program->standardError(), "");
+  const std::vector<std::string> lines = captureLinesOf(program->standardOutput());
+  ASSERT_EQ(lines.size(), 2u) << program->standardOutput();
+  EXPECT_EQ(lines[0], "Capturing from " + device.path() + " until 3 frames: a PNG of each into " + folder / "shots");
+  const std::vector<std::string> names = namesIn(folder / "shots");
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(Captured 3 frames in [0-9.]+ s \([0-9.]+ frames/s\); 3 frame )"
+                                                    R"(PNGs written as )" +
+                                                    folder / "shots/" + names[0].substr(0, 22) + "NNNNNN\\.png")))
+      << lines[1];
+}
+
+// How a run ends, and whether a capture file failed on the way, decide its status together.
+enum class Ending { FrameLimit, Unplug, StopSignal };
+
+struct StatusCase {
+  const char* name;
+  std::uint64_t frameLimit;  // 0: no --frames
+  // The frames sent: noise makes a PNG larger than the file-size limit the program runs under.
+  std::vector<bool> noise;
+  Ending ending;
+  int status;
+  std::string error;  // a pattern for the whole of standard error
+};
+
+class HeadlessStatus : public HeadlessCapture, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(HeadlessStatus, IsDecidedByWhatEndedTheRun) {
+  const StatusCase& c = GetParam();
+  // A file-size limit of 40 kB, the signal for going over it ignored, so that a large PNG's write
+  // fails as on a full disk while small ones are written.
+  std::vector<std::string> args = {"-c",
+                                   "trap '' XFSZ; ulimit -f 80; exec \"$0\" \"$@\"",
+                                   MORQA_CAPTURE_PATH,
+                                   "--no-window",
+                                   "--port",
+                                   device.path(),
+                                   "--png-dir",
+                                   folder / "shots",
+                                   "--verbose"};
+  if (c.frameLimit != 0) args.insert(args.end(), {"--frames", std::to_string(c.frameLimit)});
+  program = std::make_unique<ChildProcess>("/bin/sh", noDisplay, args);
+  ASSERT_TRUE(device.waitUntilOpened(20s)) << program->standardError();
+  std::size_t small = 0;
+  for (std::size_t i = 0; i < c.noise.size(); ++i) {
+    if (c.noise[i]) {
+      send({320, 240, noiseCodes(320 * 240, static_cast<std::uint32_t>(i + 1))});
+    } else {
+      send({40, 30, patternCodes(40 * 30, static_cast<unsigned>(i))});
+      ++small;
+    }
+  }
+  const auto pngsListed = [&] {
+    const std::vector<std::string> lines = fileLinesOf(program->standardOutput());
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(".png"); }));
+  };
+
+  // Every frame sent has been written or has failed before the run is ended.
+  const bool anyNoise = std::find(c.noise.begin(), c.noise.end(), true) != c.noise.end();
+  if (c.ending != Ending::FrameLimit) {
+    ASSERT_TRUE(
+        eventually([&] { return pngsListed() == small && (!anyNoise || !program->standardError().empty()); }, 20s))
+        << program->standardOutput() << program->standardError();
+  }
+  if (c.ending == Ending::Unplug) device.unplug();
+  if (c.ending == Ending::StopSignal) kill(program->pid(), SIGTERM);
+  EXPECT_EQ(exitStatus(), c.status);
+  EXPECT_TRUE(std::regex_match(program->standardError(), std::regex(c.error))) << program->standardError();
+  EXPECT_EQ(namesIn(folder / "shots").size(), small) << "a file was left that is no whole frame PNG";
+}
+
+const std::string fileTooLarge = "Frame PNG not saved: .*File too large\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeadlessStatus,
+    ::testing::Values(
+        StatusCase{"FileFailingOnTheLastFrame", 3, {false, false, true}, Ending::FrameLimit, 1, fileTooLarge},
+        StatusCase{"FileFailedThenTheDeviceWent",
+                   5,
+                   {true},
+                   Ending::Unplug,
+                   3,
+                   fileTooLarge + "morqa-capture: the device went away after 1 of 5 frames\n"},
+        StatusCase{"FileFailedThenSigterm",
+                   5,
+                   {true},
+                   Ending::StopSignal,
+                   128 + SIGTERM,
+                   fileTooLarge + "morqa-capture: stopped after 1 of 5 frames\n"},
+        StatusCase{"FileFailedThenSigtermWithoutFrames", 0, {true}, Ending::StopSignal, 1, fileTooLarge},
+        StatusCase{"SigtermBeforeTheFrames",
+                   5,
+                   {false},
+                   Ending::StopSignal,
+                   128 + SIGTERM,
+                   "morqa-capture: stopped after 1 of 5 frames\n"},
+        StatusCase{"DeviceGoneJustAfterTheLastFrame", 2, {false, false}, Ending::Unplug, 0, ""},
+        StatusCase{"DeviceGoneWithoutFrames",
+                   0,
+                   {false},
+                   Ending::Unplug,
+                   3,
+                   "morqa-capture: the device went away after 1 frame\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

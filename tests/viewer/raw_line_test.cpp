@@ -45,7 +45,7 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 std::vector<std::string> pngPathsOf(const std::string& output) {
   std::vector<std::string> paths;
   for (const std::string& line : linesOf(output))
-    if (line.ends_with(".png")) paths.push_back(line);
+    if (line.ends_with(".png") && !line.starts_with("Captured ")) paths.push_back(line);
   return paths;
 }
 
@@ -110,8 +110,8 @@ TEST(RawLine, SavedLiveThenPlayedAndReplayedGivesTheSamePngsByteForByte) {
   const std::string device = simulatorDevice(simulator);
   ASSERT_NE(device, "") << simulator.standardError();
   ChildProcess live(MORQA_CAPTURE_PATH, noDisplay,
-                    {"--no-window", "--port", device, "--save-raw", raw, "--png-dir", folder / "live", "--frames",
-                     std::to_string(frames)});
+                    {"--no-window", "--port", device, "--save-raw", raw, "--verbose", "--png-dir", folder / "live",
+                     "--frames", std::to_string(frames)});
   ASSERT_EQ(statusOf(live), 0) << live.standardError();
   const std::vector<std::string> livePngs = pngPathsOf(live.standardOutput());
   ASSERT_EQ(livePngs.size(), static_cast<std::size_t>(frames)) << live.standardOutput();
@@ -135,16 +135,17 @@ TEST(RawLine, SavedLiveThenPlayedAndReplayedGivesTheSamePngsByteForByte) {
   ASSERT_TRUE(last) << error;
   EXPECT_EQ(differencesFrom(last->front(), pictures[frames - 1]), "");
 
-  ChildProcess played(MORQA_CAPTURE_PATH, noDisplay, {"--no-window", "--play", raw, "--png-dir", folder / "played"});
+  ChildProcess played(MORQA_CAPTURE_PATH, noDisplay,
+                      {"--no-window", "--play", raw, "--verbose", "--png-dir", folder / "played"});
   ASSERT_EQ(statusOf(played), 0) << played.standardError();
   expectSamePngs(livePngs, pngPathsOf(played.standardOutput()));
 
   ChildProcess replaying(MORQA_SIM_PATH, {}, {"--pty", "--fast", "--replay", raw});
   const std::string again = simulatorDevice(replaying);
   ASSERT_NE(again, "") << replaying.standardError();
-  ChildProcess second(
-      MORQA_CAPTURE_PATH, noDisplay,
-      {"--no-window", "--port", again, "--png-dir", folder / "replayed", "--frames", std::to_string(frames)});
+  ChildProcess second(MORQA_CAPTURE_PATH, noDisplay,
+                      {"--no-window", "--port", again, "--verbose", "--png-dir", folder / "replayed", "--frames",
+                       std::to_string(frames)});
   ASSERT_EQ(statusOf(second), 0) << second.standardError();
   expectSamePngs(livePngs, pngPathsOf(second.standardOutput()));
 }
@@ -170,7 +171,8 @@ TEST(RawLine, KilledWhileSavingAtFullSpeedTheFilePlaysAsItsWholeRecords) {
     const auto file = readRawFile(raw);
     ASSERT_TRUE(file) << "the file does not parse to its last whole record";
     const auto pictures = picturesOf(*file);
-    ChildProcess played(MORQA_CAPTURE_PATH, noDisplay, {"--no-window", "--play", raw, "--png-dir", folder / "png"});
+    ChildProcess played(MORQA_CAPTURE_PATH, noDisplay,
+                        {"--no-window", "--play", raw, "--verbose", "--png-dir", folder / "png"});
     ASSERT_EQ(statusOf(played), 0) << played.standardError();
     const std::vector<std::string> pngs = pngPathsOf(played.standardOutput());
     ASSERT_EQ(pngs.size(), pictures.size()) << played.standardOutput();
@@ -223,7 +225,7 @@ TEST_P(BadRawFile, IsOneLineAndStatus2BeforeAnyWindow) {
   writeFile(path, GetParam().bytes);
   for (const bool headless : {false, true}) {
     std::vector<std::string> args = {"--play", path};
-    if (headless) args.insert(args.end(), {"--no-window", "--png-dir", folder / "png"});
+    if (headless) args.insert(args.end(), {"--no-window", "--verbose", "--png-dir", folder / "png"});
     ChildProcess viewer(MORQA_CAPTURE_PATH, noDisplay, args);
     EXPECT_EQ(statusOf(viewer), 2) << viewer.standardError();
     EXPECT_EQ(viewer.standardError(), path + ": " + GetParam().problem + "\n");
@@ -264,7 +266,8 @@ TEST(RawLine, ACutRecordAtTheEndIsNoFaultAndTheEndLineSaysSo) {
   // A whole frame, the end of its connection, then a record whose bytes stop short.
   writeFile(path, header() + frameRecord + std::vector<std::uint8_t>{0x01, 0x00} +
                       std::vector<std::uint8_t>{0x05, 0x07, 0x00, 0x02});
-  ChildProcess viewer(MORQA_CAPTURE_PATH, noDisplay, {"--no-window", "--play", path, "--png-dir", folder / "png"});
+  ChildProcess viewer(MORQA_CAPTURE_PATH, noDisplay,
+                      {"--no-window", "--play", path, "--verbose", "--png-dir", folder / "png"});
   EXPECT_EQ(statusOf(viewer), 0) << viewer.standardError();
   EXPECT_EQ(viewer.standardError(), "");
   const auto pngs = pngPathsOf(viewer.standardOutput());

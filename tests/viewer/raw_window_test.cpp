@@ -16,7 +16,7 @@ const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_V
 std::vector<std::string> pngPathsOf(const std::string& output) {
   std::vector<std::string> paths;
   for (const std::string& line : linesOf(output))
-    if (line.ends_with(".png")) paths.push_back(line);
+    if (line.ends_with(".png") && !line.starts_with("Captured ")) paths.push_back(line);
   return paths;
 }
 
@@ -60,7 +60,8 @@ TEST_F(RawWindowTest, AReconnectWhileSavingIsAnEndRecordAndTheSecondConnectionPl
   EXPECT_EQ(connections[1][0].width, 100u);
   EXPECT_EQ(connections[1][0].codes, filled(100, 50, 0xBC));
 
-  ChildProcess played(MORQA_CAPTURE_PATH, noDisplay, {"--no-window", "--play", raw, "--png-dir", folder / "png"});
+  ChildProcess played(MORQA_CAPTURE_PATH, noDisplay,
+                      {"--no-window", "--play", raw, "--verbose", "--png-dir", folder / "png"});
   ASSERT_EQ(played.waitForExit(30s), 0) << played.standardError();
   const auto pngs = pngPathsOf(played.standardOutput());
   ASSERT_EQ(pngs.size(), 2u) << played.standardOutput();

@@ -48,6 +48,13 @@ std::string takeStatistics(std::vector<std::string>& lines) {
   return statistics;
 }
 
+// A headless run's own start and end lines ("Capturing from ...", "Captured ...").
+void dropRunLines(std::vector<std::string>& lines) {
+  std::erase_if(lines, [](const std::string& line) {
+    return line.rfind("Capturing from ", 0) == 0 || line.rfind("Captured ", 0) == 0;
+  });
+}
+
 std::string differencesFrom(const DecodedFrame& frame, const std::vector<std::uint32_t>& expected) {
   return differences(Screenshot{frame.width, frame.height, frame.pixels}, expected);
 }
@@ -189,7 +196,7 @@ TEST_F(WineCaptureTest, HeadlessCaptureWritesEveryFrameAsAPngWithNoDisplayAndEnd
   const std::string shots = folder / "shots";
   ChildProcess headless(MORQA_WINE_RUN, {"MORQA_WINE_DISPLAY"},
                         {MORQA_WINE_DIR, MORQA_CAPTURE_EXE, "--no-window", "--port", "1", "--frames", "2", "--png-dir",
-                         underWine(shots)});
+                         underWine(shots), "--verbose"});
   ASSERT_TRUE(device.waitUntilOpened(60s)) << headless.standardError();
   send(16, 8, 3);
   send(7, 3, 4);
@@ -200,6 +207,7 @@ TEST_F(WineCaptureTest, HeadlessCaptureWritesEveryFrameAsAPngWithNoDisplayAndEnd
 
   auto lines = windowsLinesOf(headless.standardOutput());
   EXPECT_EQ(takeStatistics(lines).rfind("COM1: 2 frames, 0 not whole, 159 bytes in ", 0), 0u);
+  dropRunLines(lines);
   ASSERT_EQ(lines.size(), 2u) << headless.standardOutput();
   EXPECT_EQ(namesIn(shots).size(), 2u) << "a temporary file was left behind";
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -232,6 +240,7 @@ TEST_F(WineCaptureTest, HeadlessRecordingInterruptedByControlCEndsWholeWithItsSt
   EXPECT_EQ(headless.standardError(), "morqa-capture: stopped after 1 of 3 frames\r\n");
   auto lines = windowsLinesOf(headless.standardOutput());
   EXPECT_EQ(takeStatistics(lines).rfind("COM1: 1 frame, 0 not whole, 133 bytes in ", 0), 0u);
+  dropRunLines(lines);
   EXPECT_EQ(lines,
             (std::vector<std::string>{"Recording to " + underWine(file), "Recorded 1 frame to " + underWine(file)}));
   const auto frames = decoded(file);

@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "viewer/exit_status.h"
 #include "viewer/main_thread_wakeup.h"
 #include "viewer/stop_signals.h"
 
@@ -28,5 +29,4 @@ void catchStopSignals() {
 
 int stopSignalReceived() { return received; }
 
-const char stopRequestWords[] = "SIGINT or SIGTERM";
-const char stopRequestStatusWords[] = "128 + the signal's number when SIGINT or SIGTERM comes";
+const StopRequestWords systemStopRequests = posixStopRequests;

@@ -1,4 +1,5 @@
 #include "viewer/stop_signals.h"
+#include "viewer/exit_status.h"
 
 #include <windows.h>
 
@@ -72,5 +73,5 @@ void catchStopSignals() {
 
 int stopSignalReceived() { return received.load(std::memory_order_acquire); }
 
-const char stopRequestWords[] = "Ctrl+C or Ctrl+Break in\nthe console, or when the console is closed";
-const char stopRequestStatusWords[] = "130 when Ctrl+C or Ctrl+Break comes, 143 when the console is closed,";
+const StopRequestWords systemStopRequests{"Ctrl+C or Ctrl+Break in the console, or the console closed",
+                                          "130 for Ctrl+C or Ctrl+Break, 143 for the console closed"};

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-# Reads a GIF or PNG file with Pillow, a decoder that owes nothing to the program, and writes each
+# Reads GIF or PNG files with Pillow, a decoder that owes nothing to the program, and writes each
 # frame as the picture a player shows (earlier images left in place under later ones) to OUT: per
 # frame a little-endian int32 width, height and duration in milliseconds, then width x height RGB
-# triples. Exit status 1 with the reason on standard error when the file cannot be read.
+# triples. Usage: decode_pictures.py SOURCE OUT, or decode_pictures.py --many OUT SOURCE... for
+# the frames of several files one after another. Exit status 1 with the reason on standard error
+# when a file cannot be read.
 import struct
 import sys
 
@@ -47,12 +49,11 @@ def strict_gif_images(data):
             raise ValueError(f"unknown block 0x{kind:02X} at {at}")
 
 
-source, target = sys.argv[1], sys.argv[2]
-try:
+def decode(source, out):
     with open(source, "rb") as raw:
         data = raw.read()
     strict_count = strict_gif_images(data) if data[:3] == b"GIF" else None
-    with Image.open(source) as image, open(target, "wb") as out:
+    with Image.open(source) as image:
         frames = getattr(image, "n_frames", 1)
         if strict_count is not None and strict_count != frames:
             raise ValueError(f"{strict_count} images up to the trailer, but Pillow reads {frames}")
@@ -61,6 +62,17 @@ try:
             frame = image.convert("RGB")
             out.write(struct.pack("<iii", frame.width, frame.height, int(image.info.get("duration", 0))))
             out.write(frame.tobytes())
+
+
+if sys.argv[1] == "--many":
+    target, sources = sys.argv[2], sys.argv[3:]
+else:
+    target, sources = sys.argv[2], [sys.argv[1]]
+source = sources[0]
+try:
+    with open(target, "wb") as out:
+        for source in sources:
+            decode(source, out)
 except Exception as error:  # any failure to read is the test's answer
     print(f"{source}: {error}", file=sys.stderr)
     sys.exit(1)

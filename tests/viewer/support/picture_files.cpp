@@ -25,11 +25,12 @@ std::int32_t int32At(const std::string& bytes, std::size_t at) {
 
 }  // namespace
 
-std::optional<std::vector<DecodedFrame>> decodePictures(const std::string& path, std::string& error) {
-  const TempDir scratch;
-  const std::string out = scratch / "frames";
-  ChildProcess decoder("/usr/bin/python3", {}, {MORQA_DECODE_PICTURES_PATH, path, out});
-  const auto status = decoder.waitForExit(std::chrono::seconds(60));
+namespace {
+
+std::optional<std::vector<DecodedFrame>> decodeWith(const std::vector<std::string>& arguments, const std::string& out,
+                                                    std::string& error) {
+  ChildProcess decoder("/usr/bin/python3", {}, arguments);
+  const auto status = decoder.waitForExit(std::chrono::seconds(120));
   if (status != 0) {
     error = status ? decoder.standardError() : "the decoder did not finish";
     return std::nullopt;
@@ -50,6 +51,27 @@ std::optional<std::vector<DecodedFrame>> decodePictures(const std::string& path,
       frame.pixels[i] = static_cast<std::uint8_t>(bytes[at]) << 16 | static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
                         static_cast<std::uint8_t>(bytes[at + 2]);
     frames.push_back(std::move(frame));
+  }
+  return frames;
+}
+
+}  // namespace
+
+std::optional<std::vector<DecodedFrame>> decodePictures(const std::string& path, std::string& error) {
+  const TempDir scratch;
+  const std::string out = scratch / "frames";
+  return decodeWith({MORQA_DECODE_PICTURES_PATH, path, out}, out, error);
+}
+
+std::optional<std::vector<DecodedFrame>> decodeEachPicture(const std::vector<std::string>& paths, std::string& error) {
+  const TempDir scratch;
+  const std::string out = scratch / "frames";
+  std::vector<std::string> arguments = {MORQA_DECODE_PICTURES_PATH, "--many", out};
+  arguments.insert(arguments.end(), paths.begin(), paths.end());
+  auto frames = decodeWith(arguments, out, error);
+  if (frames && frames->size() != paths.size()) {
+    error = std::to_string(paths.size()) + " files held " + std::to_string(frames->size()) + " frames";
+    return std::nullopt;
   }
   return frames;
 }

@@ -19,6 +19,9 @@ struct DecodedFrame {
 // Every frame of a GIF (one for a PNG), or nothing with `error` set when Pillow cannot read it.
 std::optional<std::vector<DecodedFrame>> decodePictures(const std::string& path, std::string& error);
 
+// The one frame of each PNG, in the order given, decoded by one run of Pillow.
+std::optional<std::vector<DecodedFrame>> decodeEachPicture(const std::vector<std::string>& paths, std::string& error);
+
 // Decodes until the file holds at least `frames` frames or the limit passes; how many it held last.
 std::size_t waitForDecodedFrames(const std::string& path, std::size_t frames, int limitMs);
 
