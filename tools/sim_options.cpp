@@ -150,10 +150,11 @@ What to show, in the order given (default: every scene):
                  at their own size.
 
 Replaying a device:
-  --replay FILE  send the bytes of the raw line file FILE (morqa-capture
-                 --save-raw FILE) once, at the pace they were recorded at;
-                 the line is set to the file's baud rate unless --baud is
-                 given. A record cut short at the file's end is left out.
+  --replay FILE  send the bytes of the raw line file FILE (what
+                 morqa-capture --save-raw FILE writes) once, at the pace they
+                 were recorded at; the line is set to the file's baud rate
+                 unless --baud is given. A record cut short at the file's end
+                 is left out.
 
 Timing:
   --fast         send as fast as the line accepts (frames, or a --replay). Without it bytes are paced
