@@ -15,15 +15,6 @@
 
 #include "capture/frame_sink.h"
 
-// Part of the 320 x 240 picture; the whole of it is {0, 0, canvasWidth, canvasHeight}.
-struct PictureRectangle {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const PictureRectangle&) const = default;
-};
-
 class AnimationFile {
  public:
   virtual ~AnimationFile() = default;
@@ -31,7 +22,7 @@ class AnimationFile {
   virtual bool begin(int fd, const CodePicture& first, std::string& error) = 0;
   // The next image: `picture` is the whole picture; only `changed` of it differs from `before`, the
   // picture the file shows so far.
-  virtual bool addImage(const CodePicture& picture, const CodePicture& before, const PictureRectangle& changed,
+  virtual bool addImage(const CodePicture& picture, const CodePicture& before, const PictureRect& changed,
                         std::string& error) = 0;
   // How long the latest image shows, a whole number of hundredths of a second.
   virtual bool setLastDuration(std::chrono::milliseconds duration, std::string& error) = 0;

@@ -70,15 +70,15 @@ bool GifAnimationFile::begin(int newFd, const CodePicture& first, std::string& e
   if (!writeAt(fd, 0, pending.data(), pending.size(), error)) return false;
   trailerAt = pending.size() - 1;
   pending.clear();
-  return writeImage(first, nullptr, {0, 0, canvasWidth, canvasHeight}, error);
+  return writeImage(first, nullptr, wholePicture, error);
 }
 
-bool GifAnimationFile::addImage(const CodePicture& picture, const CodePicture& before, const PictureRectangle& changed,
+bool GifAnimationFile::addImage(const CodePicture& picture, const CodePicture& before, const PictureRect& changed,
                                 std::string& error) {
   // A header byte can leave the code 0xFF in the picture: then this image can mark nothing as
   // unchanged, and stores every code of its rectangle.
-  for (int y = changed.top; y < changed.top + changed.height; ++y) {
-    const std::uint8_t* codes = picture.codes + std::size_t{static_cast<unsigned>(y)} * canvasWidth + changed.left;
+  for (int y = changed.y; y < changed.y + changed.height; ++y) {
+    const std::uint8_t* codes = picture.codes + std::size_t{static_cast<unsigned>(y)} * canvasWidth + changed.x;
     if (std::find(codes, codes + changed.width, unchanged) != codes + changed.width)
       return writeImage(picture, nullptr, changed, error);
   }
@@ -86,19 +86,19 @@ bool GifAnimationFile::addImage(const CodePicture& picture, const CodePicture& b
 }
 
 bool GifAnimationFile::writeImage(const CodePicture& picture, const CodePicture* before,
-                                  const PictureRectangle& changed, std::string& error) {
+                                  const PictureRect& changed, std::string& error) {
   pending.clear();
   const std::uint8_t flags = leaveInPlace | (before ? hasTransparentCode : 0);
   const std::uint8_t control[] = {0x21, 0xF9, 4, flags, unknownDelay & 0xFF, unknownDelay >> 8, unchanged, 0};
   pending.insert(pending.end(), std::begin(control), std::end(control));
-  if (EGifPutImageDesc(encoder, changed.left, changed.top, changed.width, changed.height, false, nullptr) != GIF_OK) {
+  if (EGifPutImageDesc(encoder, changed.x, changed.y, changed.width, changed.height, false, nullptr) != GIF_OK) {
     error = gifError(encoder->Error);
     return false;
   }
   row.resize(static_cast<std::size_t>(changed.width));
-  for (int y = changed.top; y < changed.top + changed.height; ++y) {
+  for (int y = changed.y; y < changed.y + changed.height; ++y) {
     // The encoder masks the codes of the row it is given in place.
-    const std::size_t at = std::size_t{static_cast<unsigned>(y)} * canvasWidth + changed.left;
+    const std::size_t at = std::size_t{static_cast<unsigned>(y)} * canvasWidth + changed.x;
     std::copy_n(picture.codes + at, changed.width, row.begin());
     if (before)
       for (int x = 0; x < changed.width; ++x)

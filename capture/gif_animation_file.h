@@ -26,13 +26,13 @@ class GifAnimationFile : public AnimationFile {
   GifAnimationFile& operator=(const GifAnimationFile&) = delete;
 
   bool begin(int fd, const CodePicture& first, std::string& error) override;
-  bool addImage(const CodePicture& picture, const CodePicture& before, const PictureRectangle& changed,
+  bool addImage(const CodePicture& picture, const CodePicture& before, const PictureRect& changed,
                 std::string& error) override;
   bool setLastDuration(std::chrono::milliseconds duration, std::string& error) override;
   bool end(std::string& error) override;
 
  private:
-  bool writeImage(const CodePicture& picture, const CodePicture* before, const PictureRectangle& changed,
+  bool writeImage(const CodePicture& picture, const CodePicture* before, const PictureRect& changed,
                   std::string& error);
   bool writeTail(std::string& error);
 

@@ -33,7 +33,7 @@ bool samePicture(const CodePicture& a, const CodePicture& b) {
 }
 
 // The smallest rectangle outside which `now` equals `before`; empty when they are the same.
-PictureRectangle changedRectangle(const CodePicture& now, const CodePicture& before) {
+PictureRect changedRectangle(const CodePicture& now, const CodePicture& before) {
   int top = 0, bottom = canvasHeight;
   const auto rowDiffers = [&](int y) {
     return std::memcmp(now.codes + y * canvasWidth, before.codes + y * canvasWidth, canvasWidth) != 0;
