@@ -4,25 +4,17 @@
 #include <cstdio>
 
 #include "capture/counted_words.h"
+#include "viewer/number_text.h"
 
 namespace {
 
 constexpr int barWidth = 20;
-constexpr double bytesPerKilobyte = 1000;
-constexpr double bytesPerMegabyte = 1000 * 1000;
 constexpr int secondsPerMinute = 60;
 constexpr int secondsPerHour = 60 * 60;
 
-std::string formatted(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 std::string sizeText(std::uint64_t bytes) {
-  if (bytes >= bytesPerMegabyte) return formatted("%.1f MB", static_cast<double>(bytes) / bytesPerMegabyte);
-  if (bytes >= bytesPerKilobyte) return formatted("%.1f kB", static_cast<double>(bytes) / bytesPerKilobyte);
-  return counted(bytes, "byte");
+  const std::string rounded = roundedSize(bytes);
+  return rounded.empty() ? counted(bytes, "byte") : rounded;
 }
 
 // "0:07", "12:30", "1:02:03".

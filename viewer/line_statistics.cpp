@@ -1,24 +1,13 @@
 #include "viewer/line_statistics.h"
 
-#include <cstdio>
+#include "viewer/number_text.h"
 
 namespace {
 
-constexpr double bytesPerKilobyte = 1000;
-constexpr double bytesPerMegabyte = 1000 * 1000;
-
-std::string formatted(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 // The exact count always; a rounded size beside it once it is long enough to need one.
 std::string sizeText(std::uint64_t bytes) {
-  std::string text = std::to_string(bytes) + " bytes";
-  if (bytes >= bytesPerMegabyte) return text + formatted(" (%.1f MB)", bytes / bytesPerMegabyte);
-  if (bytes >= bytesPerKilobyte) return text + formatted(" (%.1f kB)", bytes / bytesPerKilobyte);
-  return text;
+  const std::string rounded = roundedSize(bytes);
+  return std::to_string(bytes) + " bytes" + (rounded.empty() ? "" : " (" + rounded + ")");
 }
 
 // A slow device still shows a figure other than 0.

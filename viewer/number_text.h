@@ -1,0 +1,23 @@
+// Numbers as the program's lines write them: a printf-formatted figure, and a byte count rounded
+// to decimal kilobytes or megabytes (1 kB = 1000 bytes) once it is long enough to need it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+inline std::string formatted(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+inline constexpr double bytesPerKilobyte = 1000;
+inline constexpr double bytesPerMegabyte = 1000 * 1000;
+
+// "3.2 MB", "76.8 kB"; empty below a kilobyte.
+inline std::string roundedSize(std::uint64_t bytes) {
+  if (bytes >= bytesPerMegabyte) return formatted("%.1f MB", static_cast<double>(bytes) / bytesPerMegabyte);
+  if (bytes >= bytesPerKilobyte) return formatted("%.1f kB", static_cast<double>(bytes) / bytesPerKilobyte);
+  return "";
+}
