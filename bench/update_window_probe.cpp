@@ -12,20 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "viewer/linux/sdl2_window_surface.h"
+
 namespace {
 
-// The head of SDL 2's SDL_Surface, whose layout SDL 2 keeps for all its versions.
-struct Sdl2SurfaceHead {
-  std::uint32_t flags;
-  void* format;
-  int w;
-  int h;
-  int pitch;
-  void* pixels;
-};
-
 void* sdl2Call(const char* name) {
-  void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD | RTLD_LOCAL);
+  void* sdl2 = loadedSdl2();
   return sdl2 ? dlsym(sdl2, name) : nullptr;
 }
 

@@ -3,20 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "viewer/linux/sdl2_window_surface.h"
 #include "viewer/screen_update.h"
 
 namespace {
-
-// The head of SDL 2's SDL_Surface, whose layout SDL 2 keeps for all its versions. SDL 2's own
-// header cannot be included next to SDL 1.2's.
-struct Sdl2SurfaceHead {
-  std::uint32_t flags;
-  void* format;
-  int w;
-  int h;
-  int pitch;
-  void* pixels;
-};
 
 struct Sdl2Rect {
   int x, y, w, h;
@@ -53,7 +43,7 @@ const CompatibilityLayer& compatibilityLayer() {
     found.present = found.getWindow != nullptr;
     if (!found.present) return found;
     // Already loaded by the compatibility layer, privately: this only finds it.
-    void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD | RTLD_LOCAL);
+    void* sdl2 = loadedSdl2();
     found.getWindowSurface = lookUp<GetWindowSurface>(sdl2, "SDL_GetWindowSurface");
     found.getWindowPixelFormat = lookUp<GetWindowPixelFormat>(sdl2, "SDL_GetWindowPixelFormat");
     found.updateWindowSurfaceRects = lookUp<UpdateWindowSurfaceRects>(sdl2, "SDL_UpdateWindowSurfaceRects");
