@@ -7,7 +7,7 @@ import random
 import socket
 import unittest
 
-from serve_support import Device, Viewer, connect, http_get
+from serve_support import ServedDeviceTest, connect, http_get
 
 CLOSED = "closed"
 BIG = "a" * (16 * 1024)
@@ -54,15 +54,7 @@ def outcome(port, data):
     return int(answer.split(b" ", 2)[1]) if answer.startswith(b"HTTP/1.") else f"not HTTP: {answer[:40]!r}"
 
 
-class BadRequestsTest(unittest.TestCase):
-    def setUp(self):
-        self.device = Device()
-        self.viewer = Viewer(self.device.path)
-
-    def tearDown(self):
-        self.viewer.stop()
-        self.device.close()
-
+class BadRequestsTest(ServedDeviceTest):
     def test_each_bad_request_is_turned_away_and_the_next_good_one_served(self):
         # At once: the two that wait for the server's 10 s limit then take 10 s, not 20.
         with concurrent.futures.ThreadPoolExecutor(len(CASES)) as pool:

@@ -19,6 +19,7 @@ import subprocess
 import tempfile
 import time
 import tty
+import unittest
 
 from PIL import Image
 
@@ -127,6 +128,18 @@ class Viewer:
             self.process.stderr.close()
         if status != expected_status:
             raise AssertionError(f"the viewer ended with status {status}, not {expected_status}: {errors}")
+
+
+class ServedDeviceTest(unittest.TestCase):
+    """A device on a pseudo-terminal and the viewer serving it on loopback, for each test."""
+
+    def setUp(self):
+        self.device = Device()
+        self.viewer = Viewer(self.device.path)
+
+    def tearDown(self):
+        self.viewer.stop()
+        self.device.close()
 
 
 def connect(port, timeout=10):

@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from serve_support import Device, Viewer, connect, pattern_codes
+from serve_support import ServedDeviceTest, connect, pattern_codes
 
 WATCHERS = 50
 PICTURE_EVENT = b"data: data:image/png;base64,"
@@ -103,15 +103,7 @@ def stream_ends_within(sock, seconds):
     return False
 
 
-class WatchersTest(unittest.TestCase):
-    def setUp(self):
-        self.device = Device()
-        self.viewer = Viewer(self.device.path)
-
-    def tearDown(self):
-        self.viewer.stop()
-        self.device.close()
-
+class WatchersTest(ServedDeviceTest):
     def test_fifty_watchers_keep_receiving_while_a_stalled_one_is_dropped(self):
         sender = FrameSender(self.device)
         watchers = Watchers(self.viewer.port, WATCHERS)
