@@ -85,8 +85,8 @@ bool GifAnimationFile::addImage(const CodePicture& picture, const CodePicture& b
   return writeImage(picture, &before, changed, error);
 }
 
-bool GifAnimationFile::writeImage(const CodePicture& picture, const CodePicture* before,
-                                  const PictureRect& changed, std::string& error) {
+bool GifAnimationFile::writeImage(const CodePicture& picture, const CodePicture* before, const PictureRect& changed,
+                                  std::string& error) {
   pending.clear();
   const std::uint8_t flags = leaveInPlace | (before ? hasTransparentCode : 0);
   const std::uint8_t control[] = {0x21, 0xF9, 4, flags, unknownDelay & 0xFF, unknownDelay >> 8, unchanged, 0};
