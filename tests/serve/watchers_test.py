@@ -150,10 +150,14 @@ class WatchersTest(ServedDeviceTest):
                 with connect(self.viewer.port) as sock:
                     sock.sendall(b"GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
                     return sock.recv(12)
+            # One page served is the proof: the thread of a page just served may still be finishing,
+            # so a second request right after it can meet the limit once more.
             deadline = time.monotonic() + 10
-            while page_status().startswith(b"HTTP/1.1 503") and time.monotonic() < deadline:
+            status = page_status()
+            while status.startswith(b"HTTP/1.1 503") and time.monotonic() < deadline:
                 time.sleep(0.1)
-            self.assertTrue(page_status().startswith(b"HTTP/1.1 200"))
+                status = page_status()
+            self.assertTrue(status.startswith(b"HTTP/1.1 200"), status)
         finally:
             for sock in held:
                 sock.close()
