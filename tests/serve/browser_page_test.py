@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """The page in a real browser: what Chromium paints is the device's picture, pixel for pixel, at
-scale 1 and 2, and a frame the device sends afterwards is on the page within a second."""
+scale 1 and 2, and a frame the device sends afterwards is on the page within a second. The cases
+name the browser they drive in `browser_type`, so that another browser's test runs them as they
+are."""
 import time
 import unittest
 
@@ -8,10 +10,12 @@ from serve_support import HEIGHT, WIDTH, Browser, Device, Viewer, differences, m
 
 
 class BrowserPageTest(unittest.TestCase):
+    browser_type = Browser
+
     def setUp(self):
         self.device = Device()
         self.viewer = Viewer(self.device.path)
-        self.browser = Browser()
+        self.browser = self.browser_type()
         self.status = 0
 
     def tearDown(self):
@@ -63,11 +67,12 @@ class BrowserPageTest(unittest.TestCase):
 
 class WindowPageTest(unittest.TestCase):
     """Beside the window, where a device that goes is waited for."""
+    browser_type = Browser
 
     def test_the_page_shows_the_wait_for_a_device_that_went(self):
         device = Device()
         viewer = Viewer(device.path, window=True)
-        browser = Browser()
+        browser = self.browser_type()
         try:
             device.send_frame(pattern_codes(5))
             browser.open(viewer.url)
