@@ -57,10 +57,10 @@ class Firefox:
             ["firefox-esr", "--headless", "--no-remote", "--profile", self.profile,
              "--remote-debugging-port", "0", f"--window-size={width},{height}", "about:blank"],
             env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        self.size = (width, height)
         self.next_id = 0
         self.socket = None
         try:
+            # The agent refuses a handshake that names an origin (a web page's would).
             self.socket = websocket.create_connection(f"ws://127.0.0.1:{self._agent_port()}/session",
                                                       timeout=ANSWER_SECONDS, suppress_origin=True)
             self.call("session.new", {"capabilities": {}})
@@ -133,10 +133,19 @@ class Firefox:
             except (RuntimeError, TimeoutError, OSError, websocket.WebSocketException):
                 pass
             self.socket.close()
+        elif self.process.poll() is None:
+            # It never answered: it is asked to end as a user's signal would.
+            self._signal(signal.SIGTERM)
         try:
             self.process.wait(15)
         except subprocess.TimeoutExpired:
-            # Its content processes are in its own process group, started for it alone.
-            os.killpg(self.process.pid, signal.SIGKILL)
+            self._signal(signal.SIGKILL)
             self.process.wait()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+    def _signal(self, number):
+        # Its content processes are in the process group started for it alone.
+        try:
+            os.killpg(self.process.pid, number)
+        except ProcessLookupError:
+            pass
