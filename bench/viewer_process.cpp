@@ -80,10 +80,13 @@ void ViewerProcess::pressKey(const std::string& keyName) {
 
 bool ViewerProcess::connectCom1() {
   pressKey("1");
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  return waitForCaption("Morqa Screen Capture - Conncted", 10s);
+}
+
+bool ViewerProcess::waitForCaption(const std::string& caption, std::chrono::milliseconds limit) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (commandOutput("xdotool getwindowname " + window + " 2>/dev/null") == "Morqa Screen Capture - Conncted")
-      return true;
+    if (commandOutput("xdotool getwindowname " + window + " 2>/dev/null") == caption) return true;
     std::this_thread::sleep_for(10ms);
   }
   return false;

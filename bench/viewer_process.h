@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ class ViewerProcess {
   void pressKey(const std::string& keyName);
   // Presses 1 and waits until the caption says the port is connected; false if it never does.
   bool connectCom1();
+  // Waits until the window's caption is `caption`; false if it is not within `limit`.
+  bool waitForCaption(const std::string& caption, std::chrono::milliseconds limit) const;
   // The window's X id, as xdotool prints it.
   const std::string& windowId() const { return window; }
   // Thread ids of the program now.
