@@ -1,55 +1,64 @@
 #include "serve/web_server.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 
 #include "serve/access_token.h"
-#include "serve/connection_threads.h"
-#include "serve/listen_socket.h"
+#include "serve/http_connection.h"
+#include "serve/request_target.h"
 #include "serve/watch_page.h"
 
 namespace {
 
-using Server = httplib::Server;
 using namespace std::chrono_literals;
+using Clock = HttpConnection::Clock;
+using Status = http::status;
+using Field = http::field;
 
-constexpr int forbiddenStatus = 403;
-constexpr int notFoundStatus = 404;
-constexpr int methodNotAllowedStatus = 405;
-constexpr int headersTooLargeStatus = 431;
-constexpr int unavailableStatus = 503;
-constexpr int badRequestStatus = 400;
-constexpr int serverErrorStatus = 500;
-
-constexpr time_t idleSeconds = 10;
+constexpr auto idleLimit = 10s;
+constexpr auto acceptCheckGap = 100ms;
 constexpr std::size_t mostHeaderBytes = 8 * 1024;
+constexpr std::size_t mostTargetBytes = 8 * 1024;
+// The head as read, before it is parsed: a request line and headers each up to their limits.
+constexpr std::size_t mostHeadBytes = mostTargetBytes + mostHeaderBytes + 1024;
+constexpr unsigned http11 = 11;
 constexpr auto stateEventGap = 1s;
 // The first event tells the browser to come back soon after the stream breaks.
 constexpr char streamStart[] = "retry: 1000\n\n";
+constexpr char plainText[] = "text/plain; charset=utf-8";
 
-// The library adds these to the request's headers itself.
-bool addedByTheLibrary(const std::string& name) {
-  return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
-}
+enum class After { next, close, closeGently };
 
-std::size_t headerBytes(const httplib::Request& request) {
+using Request = http::request<http::empty_body>;
+using Answer = http::response<http::string_body>;
+
+std::size_t headerBytes(const Request& request) {
   std::size_t bytes = 0;
-  for (const auto& [name, value] : request.headers)
-    if (!addedByTheLibrary(name)) bytes += name.size() + value.size() + 4;  // ": " and CRLF
+  for (const auto& field : request) bytes += field.name_string().size() + field.value().size() + 4;  // ": " and CRLF
   return bytes;
 }
 
-bool readOnlyMethod(const std::string& method) { return method == "GET" || method == "HEAD"; }
+bool readOnlyMethod(http::verb method) { return method == http::verb::get || method == http::verb::head; }
 
-// A client that honours "Connection: close" frees the connection at once (the library itself
-// would keep it for the next request).
-void answer(httplib::Response& response, int status, const char* text) {
-  response.status = status;
-  response.set_content(std::string(text) + "\n", "text/plain; charset=utf-8");
-  response.set_header("Connection", "close");
-  if (status == methodNotAllowedStatus) response.set_header("Allow", "GET, HEAD");
+bool send(HttpConnection& connection, const Answer& answer, bool headOnly) {
+  std::ostringstream text;
+  if (headOnly)
+    text << answer.base();
+  else
+    text << answer;
+  return connection.send(text.view());
+}
+
+// A refusal closes the connection: a client that honours "Connection: close" frees it at once.
+After refuse(HttpConnection& connection, Status status, const char* why, unsigned version = http11) {
+  Answer answer{status, version};
+  answer.set(Field::content_type, plainText);
+  if (status == Status::method_not_allowed) answer.set(Field::allow, "GET, HEAD");
+  answer.body() = std::string(why) + "\n";
+  answer.keep_alive(false);
+  answer.prepare_payload();
+  return send(connection, answer, false) ? After::closeGently : After::close;
 }
 
 // Tabs and line ends would break the state event apart.
@@ -65,6 +74,131 @@ std::string stateEvent(const LinkView& link, double framesPerSecond) {
   return "event: state\ndata: " + oneField(link.port) + "\t" + oneField(link.state) + "\t" + rate + "\n\n";
 }
 
+bool hasToken(const Request& request, const std::string& token) {
+  const std::optional<std::string> inQuery = queryValue(request.target(), tokenQueryName);
+  return (inQuery && tokensMatch(*inQuery, token)) ||
+         tokensMatch(tokenInCookies(request[Field::cookie]), token);
+}
+
+class Site {
+ public:
+  Site(LiveFeed& feed, const ServeSettings& settings, const std::atomic<bool>& stopping)
+      : feed_(feed), settings_(settings), stopping_(stopping) {}
+
+  After answer(HttpConnection& connection, const RequestParser& parser);
+
+ private:
+  After stream(HttpConnection& connection, const Request& request);
+  void fillPage(Answer& answer);
+  void fillPicture(Answer& answer);
+
+  LiveFeed& feed_;
+  const ServeSettings& settings_;
+  const std::atomic<bool>& stopping_;
+};
+
+After Site::answer(HttpConnection& connection, const RequestParser& parser) {
+  const Request& request = parser.get();
+  if (!readOnlyMethod(request.method()))
+    return refuse(connection, Status::method_not_allowed, "Only GET and HEAD are answered here", request.version());
+  if (request.target().size() > mostTargetBytes)
+    return refuse(connection, Status::uri_too_long, "Request target over 8 KB", request.version());
+  if (headerBytes(request) > mostHeaderBytes)
+    return refuse(connection, Status::request_header_fields_too_large, "Request headers over 8 KB",
+                  request.version());
+  const std::string& token = settings_.token;
+  if (!token.empty() && !hasToken(request, token))
+    return refuse(connection, Status::forbidden, "This address needs its access token (?token=...)",
+                  request.version());
+
+  const std::string_view path = targetPath(request.target());
+  if (path == "/events") return stream(connection, request);
+  Answer answer{Status::ok, request.version()};
+  if (path == "/")
+    fillPage(answer);
+  else if (path == "/frame.png")
+    fillPicture(answer);
+  else
+    return refuse(connection, Status::not_found, "Not found: this server has /, /frame.png and /events",
+                  request.version());
+  if (!token.empty() && queryValue(request.target(), tokenQueryName))
+    answer.set(Field::set_cookie,
+               std::string(tokenCookieName) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+  // A request with a body is answered, but its body never read: the connection cannot go on.
+  const bool goesOn = request.keep_alive() && parser.is_done();
+  answer.keep_alive(goesOn);
+  answer.prepare_payload();
+  if (!send(connection, answer, request.method() == http::verb::head)) return After::close;
+  return goesOn ? After::next : After::closeGently;
+}
+
+void Site::fillPage(Answer& answer) {
+  answer.set(Field::content_type, "text/html; charset=utf-8");
+  answer.set(Field::cache_control, "no-store");
+  // Nothing from any other site, even if something got into the page.
+  answer.set("Content-Security-Policy",
+             "default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'; "
+             "script-src 'unsafe-inline'; connect-src 'self'");
+  answer.body() = watchPage;
+}
+
+void Site::fillPicture(Answer& answer) {
+  std::string why;
+  const std::vector<std::uint8_t> png = feed_.currentPng(why);
+  if (png.empty()) {
+    answer.result(Status::internal_server_error);
+    answer.set(Field::content_type, plainText);
+    answer.body() = "The picture could not be encoded: " + why + "\n";
+    return;
+  }
+  answer.set(Field::content_type, "image/png");
+  answer.set(Field::cache_control, "no-store");
+  answer.body().assign(png.begin(), png.end());
+}
+
+// The stream's events are chunks of a chunked answer (HTTP/1.1), or the answer's bytes up to the
+// connection's end (HTTP/1.0). It ends when the feed stops or a write fails: the watcher left, or
+// stopped reading for the stall limit.
+After Site::stream(HttpConnection& connection, const Request& request) {
+  const bool chunked = request.version() >= http11;
+  http::response<http::empty_body> head{Status::ok, request.version()};
+  head.set(Field::content_type, "text/event-stream");
+  head.set(Field::cache_control, "no-store");
+  head.keep_alive(false);
+  if (chunked) head.chunked(true);
+  std::ostringstream headText;
+  headText << head.base();
+  if (!connection.send(headText.view())) return After::close;
+  if (request.method() == http::verb::head) return After::closeGently;
+
+  const auto sendEvent = [&](std::string_view text) {
+    return chunked ? connection.sendBuffers(http::make_chunk(boost::asio::buffer(text.data(), text.size())))
+                   : connection.send(text);
+  };
+  feed_.watcherCame();
+  std::uint64_t seen = 0;
+  auto stateDue = CaptureClock::now();
+  bool sending = sendEvent(streamStart);
+  while (sending && !stopping_ && !feed_.stopped()) {
+    const auto now = CaptureClock::now();
+    if (now >= stateDue) {
+      stateDue = now + stateEventGap;
+      const LinkView link = settings_.linkView ? settings_.linkView() : LinkView{};
+      sending = sendEvent(stateEvent(link, feed_.framesPerSecond()));
+      continue;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(stateDue - now);
+    const LiveFeed::Update update = feed_.nextUpdate(seen, wait);
+    if (update.number == seen || !update.event) continue;
+    seen = update.number;
+    sending = sendEvent(*update.event);
+  }
+  feed_.watcherLeft();
+  if (!sending) return After::close;
+  if (chunked) connection.sendBuffers(http::make_chunk_last());
+  return After::closeGently;
+}
+
 }  // namespace
 
 WebServer::WebServer(LiveFeed& feed) : feed_(feed) {}
@@ -73,135 +207,74 @@ WebServer::~WebServer() { stop(); }
 
 bool WebServer::start(const ServeSettings& settings, std::string& error) {
   settings_ = settings;
-  server_ = std::make_unique<Server>();
-  Server& server = *server_;
-  server.new_task_queue = [] { return new ConnectionThreads(mostConnections); };
-  // The library keeps the function; it is called while binding only.
-  auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
-  server.set_socket_options([listening](socket_t sock) {
-    setListenSocketOptions(sock);
-    *listening = sock;
-  });
-  server.set_read_timeout(idleSeconds, 0);
-  server.set_write_timeout(idleSeconds, 0);
-  server.set_keep_alive_timeout(idleSeconds);
-
-  server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-    if (connectionOverLimit()) {
-      answer(response, unavailableStatus, "Too many connections; try again later");
-    } else if (!readOnlyMethod(request.method)) {
-      answer(response, methodNotAllowedStatus, "Only GET and HEAD are answered here");
-    } else if (headerBytes(request) > mostHeaderBytes) {
-      answer(response, headersTooLargeStatus, "Request headers over 8 KB");
-    } else if (!settings_.token.empty() && !tokensMatch(request.get_param_value(tokenQueryName), settings_.token) &&
-               !tokensMatch(tokenInCookies(request.get_header_value("Cookie")), settings_.token)) {
-      answer(response, forbiddenStatus, "This address needs its access token (?token=...)");
-    } else {
-      if (!settings_.token.empty() && request.has_param(tokenQueryName))
-        response.set_header(
-            "Set-Cookie", std::string(tokenCookieName) + "=" + settings_.token + "; Path=/; HttpOnly; SameSite=Strict");
-      return Server::HandlerResponse::Unhandled;
-    }
-    return Server::HandlerResponse::Handled;
-  });
-
-  // The library answers 400 for a request line it knows no method of and for a header line longer
-  // than its own limit (8 KB, the same as ours), before any handler: told apart here.
-  server.set_error_handler(
-      Server::HandlerWithResponse([](const httplib::Request& request, httplib::Response& response) {
-        if (response.status == notFoundStatus) {
-          answer(response, notFoundStatus, "Not found: this server has /, /frame.png and /events");
-        } else if (response.status == badRequestStatus &&
-                   (request.version == "HTTP/1.1" || request.version == "HTTP/1.0") && !request.target.empty()) {
-          if (readOnlyMethod(request.method))
-            answer(response, headersTooLargeStatus, "Request headers over 8 KB");
-          else
-            answer(response, methodNotAllowedStatus, "Only GET and HEAD are answered here");
-        }
-        return Server::HandlerResponse::Handled;
-      }));
-
-  server.Get("/", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(watchPage, "text/html; charset=utf-8");
-    response.set_header("Cache-Control", "no-store");
-    // Nothing from any other site, even if something got into the page.
-    response.set_header("Content-Security-Policy",
-                        "default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'; "
-                        "script-src 'unsafe-inline'; connect-src 'self'");
-  });
-
-  server.Get("/frame.png", [this](const httplib::Request&, httplib::Response& response) {
-    std::string why;
-    const std::vector<std::uint8_t> png = feed_.currentPng(why);
-    if (png.empty()) {
-      response.status = serverErrorStatus;
-      response.set_content("The picture could not be encoded: " + why + "\n", "text/plain; charset=utf-8");
-      return;
-    }
-    response.set_content(std::string(png.begin(), png.end()), "image/png");
-    response.set_header("Cache-Control", "no-store");
-  });
-
-  server.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
-    response.set_header("Cache-Control", "no-store");
-    feed_.watcherCame();
-    struct Watch {
-      std::uint64_t seen = 0;
-      bool started = false;
-      CaptureClock::time_point stateDue{};
-    };
-    auto watch = std::make_shared<Watch>();
-    response.set_chunked_content_provider(
-        "text/event-stream",
-        [this, watch](std::size_t, httplib::DataSink& sink) {
-          if (!watch->started) {
-            watch->started = true;
-            return sink.write(streamStart, sizeof streamStart - 1);
-          }
-          const auto now = CaptureClock::now();
-          if (now >= watch->stateDue) {
-            watch->stateDue = now + stateEventGap;
-            const LinkView link = settings_.linkView ? settings_.linkView() : LinkView{};
-            const std::string text = stateEvent(link, feed_.framesPerSecond());
-            return sink.write(text.data(), text.size());
-          }
-          const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(watch->stateDue - now);
-          const LiveFeed::Update update = feed_.nextUpdate(watch->seen, wait);
-          if (feed_.stopped()) return false;
-          if (update.number == watch->seen || !update.event) return true;
-          watch->seen = update.number;
-          // A write that cannot finish within the write timeout (a watcher who stopped reading) fails,
-          // and the library then closes the connection.
-          return sink.write(update.event->data(), update.event->size());
-        },
-        [this](bool) { feed_.watcherLeft(); });
-  });
-
   const ServeAddress& where = settings.address;
-  const int bound = where.port == 0 ? server.bind_to_any_port(where.host)
-                                    : (server.bind_to_port(where.host, where.port) ? where.port : -1);
-  if (bound < 0) {
+  listening_ = listenOn(where.host, where.port);
+  if (listening_ == noSocket) {
     error = "cannot serve at " + serveUrl(where.host, where.port, "") +
             ": the port is in use, or the address is not one of this computer's";
-    server_.reset();
     return false;
   }
-  widenListenQueue(*listening);
-  port_ = bound;
-  listenerEnded_ = false;
-  listener_ = std::thread([this, &server] {
-    server.listen_after_bind();
-    listenerEnded_ = true;
-  });
+  port_ = boundPort(listening_);
+  stopping_ = false;
+  connections_ = std::make_unique<ConnectionThreads>(mostConnections);
+  listener_ = std::thread([this] { acceptConnections(); });
   return true;
 }
 
+void WebServer::acceptConnections() {
+  while (!stopping_) {
+    const NativeSocket sock = acceptConnection(listening_, acceptCheckGap);
+    if (sock == noSocket) continue;
+    connections_->enqueue([this, sock](bool overLimit) {
+      HttpConnection connection(sock, stopping_);
+      serve(connection, overLimit);
+    });
+  }
+}
+
+void WebServer::serve(HttpConnection& connection, bool overLimit) {
+  if (overLimit) {
+    if (refuse(connection, Status::service_unavailable, "Too many connections; try again later") ==
+        After::closeGently)
+      connection.closeGently();
+    return;
+  }
+  Site site(feed_, settings_, stopping_);
+  // Slow or idle: the head of each request must be whole within the limit.
+  auto deadline = Clock::now() + idleLimit;
+  for (;;) {
+    RequestParser parser;
+    parser.header_limit(mostHeadBytes);
+    After after = After::close;
+    switch (connection.readHead(parser, deadline)) {
+      case HttpConnection::Head::ended:
+        return;
+      case HttpConnection::Head::tooLarge:
+        after = connection.requestLineWhole()
+                    ? refuse(connection, Status::request_header_fields_too_large, "Request headers over 8 KB")
+                    : refuse(connection, Status::uri_too_long, "Request target over 8 KB");
+        break;
+      case HttpConnection::Head::malformed:
+        after = refuse(connection, Status::bad_request, "Not an HTTP request");
+        break;
+      case HttpConnection::Head::whole:
+        after = site.answer(connection, parser);
+        break;
+    }
+    if (after == After::closeGently) connection.closeGently();
+    if (after != After::next) return;
+    deadline = Clock::now() + idleLimit;
+  }
+}
+
 void WebServer::stop() {
-  if (!server_) return;
+  if (!connections_) return;
   feed_.stop();
-  // The library's stop is only honoured once it is listening.
-  while (!server_->is_running() && !listenerEnded_) std::this_thread::sleep_for(1ms);
-  server_->stop();
+  stopping_ = true;
   if (listener_.joinable()) listener_.join();
-  server_.reset();
+  // The connections accepted and not yet served are closed.
+  connections_->shutdown();
+  connections_.reset();
+  closeSocket(listening_);
+  listening_ = noSocket;
 }
