@@ -76,8 +76,7 @@ std::string stateEvent(const LinkView& link, double framesPerSecond) {
 
 bool hasToken(const Request& request, const std::string& token) {
   const std::optional<std::string> inQuery = queryValue(request.target(), tokenQueryName);
-  return (inQuery && tokensMatch(*inQuery, token)) ||
-         tokensMatch(tokenInCookies(request[Field::cookie]), token);
+  return (inQuery && tokensMatch(*inQuery, token)) || tokensMatch(tokenInCookies(request[Field::cookie]), token);
 }
 
 class Site {
@@ -104,12 +103,10 @@ After Site::answer(HttpConnection& connection, const RequestParser& parser) {
   if (request.target().size() > mostTargetBytes)
     return refuse(connection, Status::uri_too_long, "Request target over 8 KB", request.version());
   if (headerBytes(request) > mostHeaderBytes)
-    return refuse(connection, Status::request_header_fields_too_large, "Request headers over 8 KB",
-                  request.version());
+    return refuse(connection, Status::request_header_fields_too_large, "Request headers over 8 KB", request.version());
   const std::string& token = settings_.token;
   if (!token.empty() && !hasToken(request, token))
-    return refuse(connection, Status::forbidden, "This address needs its access token (?token=...)",
-                  request.version());
+    return refuse(connection, Status::forbidden, "This address needs its access token (?token=...)", request.version());
 
   const std::string_view path = targetPath(request.target());
   if (path == "/events") return stream(connection, request);
@@ -122,8 +119,7 @@ After Site::answer(HttpConnection& connection, const RequestParser& parser) {
     return refuse(connection, Status::not_found, "Not found: this server has /, /frame.png and /events",
                   request.version());
   if (!token.empty() && queryValue(request.target(), tokenQueryName))
-    answer.set(Field::set_cookie,
-               std::string(tokenCookieName) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+    answer.set(Field::set_cookie, std::string(tokenCookieName) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
   // A request with a body is answered, but its body never read: the connection cannot go on.
   const bool goesOn = request.keep_alive() && parser.is_done();
   answer.keep_alive(goesOn);
@@ -234,8 +230,7 @@ void WebServer::acceptConnections() {
 
 void WebServer::serve(HttpConnection& connection, bool overLimit) {
   if (overLimit) {
-    if (refuse(connection, Status::service_unavailable, "Too many connections; try again later") ==
-        After::closeGently)
+    if (refuse(connection, Status::service_unavailable, "Too many connections; try again later") == After::closeGently)
       connection.closeGently();
     return;
   }

@@ -10,7 +10,9 @@ namespace {
 
 int descriptor(NativeSocket sock) { return static_cast<int>(sock); }
 
-std::ptrdiff_t failure() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? wouldBlock : socketFailed; }
+std::ptrdiff_t failure() {
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? wouldBlock : socketFailed;
+}
 
 }  // namespace
 
