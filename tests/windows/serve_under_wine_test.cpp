@@ -72,10 +72,10 @@ TEST_F(WineServeTest, ThePageAndTheCurrentPictureAnswer) {
   ASSERT_NE(served, 0) << "no start line in: " << process->standardOutput();
   boost::asio::io_context context;
   tcp::socket connection(context);
-  boost::beast::error_code error;
+  boost::beast::error_code connectError;
   connection.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(served)),
-                     error);
-  ASSERT_FALSE(error) << "cannot connect: " << error.message();
+                     connectError);
+  ASSERT_FALSE(connectError) << "cannot connect: " << connectError.message();
   const auto page = fetch(connection, "/");
   ASSERT_TRUE(page) << "no answer for /";
   EXPECT_EQ(page->result_int(), 200u);
