@@ -2,8 +2,11 @@
 // Winsock, and the picture is the window's, read back by Pillow.
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+
+#include <poll.h>
 
 #include <fstream>
 #include <optional>
@@ -35,6 +38,18 @@ std::optional<http::response<http::string_body>> fetch(tcp::socket& connection, 
   http::read(connection, buffer, response, error);
   if (error) return std::nullopt;
   return response;
+}
+
+// Seconds from now until the server closes `connection`; -1 when it answers or is still open
+// after `most`.
+double secondsUntilClosed(tcp::socket& connection, std::chrono::seconds most) {
+  const auto start = std::chrono::steady_clock::now();
+  pollfd waiting{connection.native_handle(), POLLIN, 0};
+  if (poll(&waiting, 1, static_cast<int>(std::chrono::milliseconds(most).count())) != 1) return -1;
+  char byte;
+  boost::beast::error_code error;
+  if (connection.read_some(boost::asio::buffer(&byte, 1), error) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 class WineServeTest : public WineViewerTest {
@@ -92,6 +107,13 @@ TEST_F(WineServeTest, ThePageAndTheCurrentPictureAnswer) {
   ASSERT_TRUE(frames) << error;
   ASSERT_EQ(frames->size(), 1u);
   EXPECT_EQ(differences(Screenshot{(*frames)[0].width, (*frames)[0].height, (*frames)[0].pixels}, model.pixels), "");
+
+  // Half a request, never ended: Winsock's waits end at the server's 10 s limit, counted from the
+  // last answer.
+  boost::asio::write(connection, boost::asio::buffer(std::string_view("GET / HTTP/1.1\r\n")));
+  const double closedAfter = secondsUntilClosed(connection, 20s);
+  EXPECT_GE(closedAfter, 9.5);
+  EXPECT_LE(closedAfter, 15);
 }
 
 }  // namespace
