@@ -22,5 +22,7 @@ NativeSocket listenOn(const std::string& host, int port);
 // The port a listening socket is bound to.
 int boundPort(NativeSocket listening);
 
-// A connection that came within `wait`, non-blocking; noSocket when none came.
+// A connection that came within `wait`, non-blocking; noSocket when none came. An accept that
+// fails (no descriptor left) waits `wait` again before it returns, rather than be tried again at
+// once and at full speed.
 NativeSocket acceptConnection(NativeSocket listening, std::chrono::milliseconds wait);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -63,5 +64,7 @@ NativeSocket acceptConnection(NativeSocket listening, std::chrono::milliseconds 
   pollfd waiting{static_cast<int>(listening), POLLIN, 0};
   if (poll(&waiting, 1, static_cast<int>(wait.count())) <= 0) return noSocket;
   const int sock = accept4(static_cast<int>(listening), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  return sock < 0 ? noSocket : sock;
+  if (sock >= 0) return sock;
+  std::this_thread::sleep_for(wait);
+  return noSocket;
 }

@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -70,7 +71,10 @@ NativeSocket acceptConnection(NativeSocket listening, std::chrono::milliseconds 
   WSAPOLLFD waiting{static_cast<SOCKET>(listening), POLLRDNORM, 0};
   if (WSAPoll(&waiting, 1, static_cast<INT>(wait.count())) <= 0) return noSocket;
   const SOCKET sock = accept(static_cast<SOCKET>(listening), nullptr, nullptr);
-  if (sock == INVALID_SOCKET) return noSocket;
+  if (sock == INVALID_SOCKET) {
+    std::this_thread::sleep_for(wait);
+    return noSocket;
+  }
   u_long nonBlocking = 1;
   ioctlsocket(sock, FIONBIO, &nonBlocking);
   return static_cast<NativeSocket>(sock);
