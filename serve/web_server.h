@@ -5,12 +5,12 @@
 // Server-sent events because every current browser reads them with nothing installed, they pass
 // through anything that passes HTTP, one stream carries both kinds of news, and they need nothing
 // of HTTP beyond a chunked answer. Requests are parsed and answers laid out by Boost.Beast, on
-// connections of our own (http_connection.h), each on a thread of its own (connection_threads.h).
-// The limits of a public server are kept here: GET and HEAD only (405), unknown paths 404, a
-// target over 8 KB 414, headers over 8 KB 431, a request's head not whole 10 s after the
-// connection came or its last answer went (slow or idle) closed, a write stalled 10 s dropped,
-// at most 256 connections (503 beyond), and, on an address other than loopback, an access token
-// on every request (403 without it).
+// connections of our own (http_connection.h), each on a thread of its own (connection_threads.h),
+// answered by site_answers.h. The limits of a public server: GET and HEAD only (405), unknown
+// paths 404, a target over 8 KB 414, headers over 8 KB 431, a request's head not whole 10 s after
+// the connection came or its last answer went (slow or idle) closed, a write stalled 10 s
+// dropped, at most 256 connections (503 beyond), and, on an address other than loopback, an
+// access token on every request (403 without it).
 #pragma once
 
 #include <atomic>
