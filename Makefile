@@ -26,7 +26,6 @@ windows-build:
 	JOBS=$(JOBS) bash scripts/windows/build-googletest.sh build-windows
 	JOBS=$(JOBS) bash scripts/windows/build-sdl.sh build-windows
 	JOBS=$(JOBS) bash scripts/windows/build-image-libs.sh build-windows
-	bash scripts/windows/build-httplib.sh build-windows
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build build-windows -j $(JOBS)
 

@@ -16,9 +16,16 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # libpng and giflib for this target are in <build>/image-libs (scripts/windows/build-image-libs.sh),
 # static like zlib, which Debian ships for MinGW: the .exe carries them and needs no DLL of theirs.
-# cpp-httplib's header is in <build>/httplib (scripts/windows/build-httplib.sh).
+# Boost's headers (the web server's Beast) are the same files for every target: they come through
+# <build>/boost/include, a folder holding only a link to /usr/include/boost, never the build
+# machine's /usr/include itself.
+set(boost_only "${CMAKE_BINARY_DIR}/boost/include")
+if(NOT EXISTS "${boost_only}/boost" AND EXISTS /usr/include/boost)
+  file(MAKE_DIRECTORY "${boost_only}")
+  file(CREATE_LINK /usr/include/boost "${boost_only}/boost" SYMBOLIC)
+endif()
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 "${CMAKE_BINARY_DIR}/googletest" "${CMAKE_BINARY_DIR}/image-libs"
-    "${CMAKE_BINARY_DIR}/httplib")
+    "${CMAKE_BINARY_DIR}/boost")
 set(ZLIB_USE_STATIC_LIBS ON)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

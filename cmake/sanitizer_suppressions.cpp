@@ -10,8 +10,6 @@ extern "C" {
 const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n"; }
 
 // SDL's X11 video code takes its own locks in an order ThreadSanitizer reports as inverted, even
-// in a program with one thread. Debian's cpp-httplib is not built with the sanitizer: the statics
-// it makes once inside itself (its regular expressions, its set of methods), under the C++
-// runtime's guard, show as races between the connections that first use them.
-const char* __tsan_default_suppressions() { return "deadlock:libSDL2\ndeadlock:libX11\nrace:libcpp-httplib.so\n"; }
+// in a program with one thread.
+const char* __tsan_default_suppressions() { return "deadlock:libSDL2\ndeadlock:libX11\n"; }
 }

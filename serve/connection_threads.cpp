@@ -5,17 +5,13 @@ namespace {
 // Threads beyond the limit, for answering the connections over it.
 constexpr int spareThreads = 8;
 
-thread_local bool overLimit = false;
-
 }  // namespace
-
-bool connectionOverLimit() { return overLimit; }
 
 ConnectionThreads::ConnectionThreads(int limit) : limit_(limit) {}
 
 ConnectionThreads::~ConnectionThreads() { shutdown(); }
 
-void ConnectionThreads::enqueue(std::function<void()> job) {
+void ConnectionThreads::enqueue(Job job) {
   std::lock_guard guard(lock_);
   jobs_.push_back(std::move(job));
   // Every waiting connection needs a thread of its own: a stream holds its thread until it ends.
@@ -42,13 +38,13 @@ void ConnectionThreads::work() {
     jobCame_.wait(guard, [&] { return shuttingDown_ || !jobs_.empty(); });
     // The connections already accepted are still served (their sockets closed) when shutting down.
     if (jobs_.empty()) return;
-    std::function<void()> job = std::move(jobs_.front());
+    Job job = std::move(jobs_.front());
     jobs_.pop_front();
     --idle_;
-    overLimit = served_ >= limit_;
+    const bool overLimit = served_ >= limit_;
     if (!overLimit) ++served_;
     guard.unlock();
-    job();
+    job(overLimit);
     guard.lock();
     if (!overLimit) --served_;
     ++idle_;

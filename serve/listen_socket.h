@@ -1,12 +1,28 @@
-// The options of the listening socket, which each accepted connection inherits: the address must
-// be free (a second server on the same port is refused, never shared), small writes leave at once,
-// and a send buffer small enough that a watcher who stops reading stalls its stream in seconds.
+// The server's listening socket and the connections it accepts, made with the system's own
+// calls (serve/linux, serve/win32). Its options, which each accepted connection inherits: the
+// address must be free (a second server on the same port is refused, never shared), small writes
+// leave at once, a send buffer small enough that a watcher who stops reading stalls its stream in
+// seconds, and a long queue for many connections that come at once (a page's watchers opening
+// together). Accepted connections are non-blocking: the server waits on them itself
+// (socket_io.h), each wait bounded by a deadline.
 #pragma once
 
-#include <httplib.h>
+#include <chrono>
+#include <cstdint>
+#include <string>
 
-void setListenSocketOptions(socket_t sock);
+// A descriptor on Linux, a SOCKET on Windows.
+using NativeSocket = std::intptr_t;
+inline constexpr NativeSocket noSocket = -1;
 
-// Once it listens: room for many connections that come at once (a page's watchers opening
-// together) to wait for the accept, rather than be made to try again a second later.
-void widenListenQueue(socket_t sock);
+// Bound to `host` (a name or a numeric address) and `port` (0: any free one) and listening;
+// noSocket when no address of `host` can be bound.
+NativeSocket listenOn(const std::string& host, int port);
+
+// The port a listening socket is bound to.
+int boundPort(NativeSocket listening);
+
+// A connection that came within `wait`, non-blocking; noSocket when none came. An accept that
+// fails (no descriptor left) waits `wait` again before it returns, rather than be tried again at
+// once and at full speed.
+NativeSocket acceptConnection(NativeSocket listening, std::chrono::milliseconds wait);

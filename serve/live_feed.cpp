@@ -1,26 +1,28 @@
 #include "serve/live_feed.h"
 
-#include <httplib.h>
+#include <boost/beast/core/detail/base64.hpp>
 
 #include <cstring>
 
 #include "capture/png_picture.h"
-
-// The library's own base64 encoder: its Debian build exports it, though its split header leaves
-// it out; the single-file header (the Windows build) defines it inline.
-namespace httplib::detail {
-std::string base64_encode(const std::string& in);
-}
 
 namespace {
 
 constexpr auto shortestUpdateGap = std::chrono::microseconds(1'000'000 / 30);
 constexpr auto frameRateWindow = std::chrono::seconds(1);
 
+constexpr char pictureEventStart[] = "data: data:image/png;base64,";
+constexpr char eventEnd[] = "\n\n";
+
+// Base64 by the HTTP library's own encoder.
 std::shared_ptr<const std::string> pictureEvent(const std::vector<std::uint8_t>& png) {
-  const std::string bytes(png.begin(), png.end());
-  return std::make_shared<const std::string>("data: data:image/png;base64," + httplib::detail::base64_encode(bytes) +
-                                             "\n\n");
+  namespace base64 = boost::beast::detail::base64;
+  std::string event(pictureEventStart);
+  const std::size_t start = event.size();
+  event.resize(start + base64::encoded_size(png.size()));
+  event.resize(start + base64::encode(event.data() + start, png.data(), png.size()));
+  event += eventEnd;
+  return std::make_shared<const std::string>(std::move(event));
 }
 
 }  // namespace

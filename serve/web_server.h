@@ -4,10 +4,13 @@
 // and whose "state" events carry the port, its state and the frames per second once a second.
 // Server-sent events because every current browser reads them with nothing installed, they pass
 // through anything that passes HTTP, one stream carries both kinds of news, and they need nothing
-// of the library beyond a chunked answer. Built on cpp-httplib; the limits of a public server are
-// kept here: GET and HEAD only (405), unknown paths 404, headers over 8 KB 431, connections idle
-// or stalled 10 s closed, at most 256 connections (503 beyond), and, on an address other than
-// loopback, an access token on every request (403 without it).
+// of HTTP beyond a chunked answer. Requests are parsed and answers laid out by Boost.Beast, on
+// connections of our own (http_connection.h), each on a thread of its own (connection_threads.h),
+// answered by site_answers.h. The limits of a public server: GET and HEAD only (405), unknown
+// paths 404, a target over 8 KB 414, headers over 8 KB 431, a request's head not whole 10 s after
+// the connection came or its last answer went (slow or idle) closed, a write stalled 10 s
+// dropped, at most 256 connections (503 beyond), and, on an address other than loopback, an
+// access token on every request (403 without it).
 #pragma once
 
 #include <atomic>
@@ -16,12 +19,12 @@
 #include <string>
 #include <thread>
 
+#include "serve/connection_threads.h"
+#include "serve/listen_socket.h"
 #include "serve/live_feed.h"
 #include "serve/serve_address.h"
 
-namespace httplib {
-class Server;
-}
+class HttpConnection;
 
 // What the page says about the link.
 struct LinkView {
@@ -47,14 +50,18 @@ class WebServer {
   bool start(const ServeSettings& settings, std::string& error);
   // The port bound (the one asked for, or the one chosen for port 0).
   int port() const { return port_; }
-  // Stops listening, ends every stream and joins every thread.
+  // Stops listening, ends every stream and connection and joins every thread.
   void stop();
 
  private:
+  void acceptConnections();
+  void serve(HttpConnection& connection, bool overLimit);
+
   LiveFeed& feed_;
   ServeSettings settings_;
-  std::unique_ptr<httplib::Server> server_;
+  NativeSocket listening_ = noSocket;
+  std::atomic<bool> stopping_{false};
+  std::unique_ptr<ConnectionThreads> connections_;
   std::thread listener_;
-  std::atomic<bool> listenerEnded_{false};
   int port_ = 0;
 };

@@ -52,8 +52,8 @@ images="$build/image-libs/licences"
 grep -aq 'libpng version' "$program" && crlf "$images/libpng.txt" "$stage/licences/libpng.txt"
 grep -aq 'Copyright 1995-20[0-9][0-9] .*Adler' "$program" && crlf "$images/zlib.txt" "$stage/licences/zlib.txt"
 grep -aq 'GIF89a' "$program" && crlf "$images/giflib.txt" "$stage/licences/giflib.txt"
-# cpp-httplib, compiled in for --serve.
-crlf "$build/httplib/licences/cpp-httplib.txt" "$stage/licences/cpp-httplib.txt"
+# Boost's headers, compiled in for --serve, need no text beside the .exe: the Boost Software
+# License asks for none in machine code.
 
 zip_file="$dist/$name.zip"
 rm -f "$zip_file"

@@ -1,17 +1,22 @@
 #include "serve/listen_socket.h"
 
+#include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
 
 namespace {
 
 constexpr int sendBufferBytes = 64 * 1024;
 constexpr int listenQueue = 512;
 
-}  // namespace
-
-void setListenSocketOptions(socket_t sock) {
+void setListenOptions(int sock) {
   const int yes = 1;
   // A restarted server may bind while the last run's connections wait out TIME_WAIT; a port
   // another program listens on still fails to bind.
@@ -20,5 +25,46 @@ void setListenSocketOptions(socket_t sock) {
   setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, sizeof sendBufferBytes);
 }
 
-// The library listens with a queue of 5; listening again on the same socket only changes it.
-void widenListenQueue(socket_t sock) { listen(sock, listenQueue); }
+int listenOnAddress(const addrinfo& address) {
+  const int sock = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
+  if (sock < 0) return -1;
+  setListenOptions(sock);
+  if (bind(sock, address.ai_addr, address.ai_addrlen) != 0 || listen(sock, listenQueue) != 0) {
+    close(sock);
+    return -1;
+  }
+  return sock;
+}
+
+}  // namespace
+
+NativeSocket listenOn(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return noSocket;
+  int sock = -1;
+  for (const addrinfo* address = found; address && sock < 0; address = address->ai_next)
+    sock = listenOnAddress(*address);
+  freeaddrinfo(found);
+  return sock < 0 ? noSocket : sock;
+}
+
+int boundPort(NativeSocket listening) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (getsockname(static_cast<int>(listening), reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+}
+
+NativeSocket acceptConnection(NativeSocket listening, std::chrono::milliseconds wait) {
+  pollfd waiting{static_cast<int>(listening), POLLIN, 0};
+  if (poll(&waiting, 1, static_cast<int>(wait.count())) <= 0) return noSocket;
+  const int sock = accept4(static_cast<int>(listening), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (sock >= 0) return sock;
+  std::this_thread::sleep_for(wait);
+  return noSocket;
+}

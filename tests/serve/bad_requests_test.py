@@ -1,10 +1,14 @@
 #!/usr/bin/python3
 """Requests the server must turn away, each on a socket of its own: the status it answers, or that
 it closes the connection (a request that never ends, a silent connection: after 10 s), and that
-the next good request is still served."""
+the next good request is still served. A request's head must be whole 10 s after the connection
+came, or after the last answer of a kept-alive one, however its bytes trickle in."""
 import concurrent.futures
 import random
+import re
+import select
 import socket
+import time
 import unittest
 
 from serve_support import ServedDeviceTest, connect, http_get
@@ -29,6 +33,55 @@ CASES = [
     ("a silent connection", b"", CLOSED),
     ("a non-HTTP byte stream", NOISE, 400),
 ]
+
+GOOD_REQUEST = b"GET /frame.png HTTP/1.1\r\nHost: x\r\n\r\n"
+# A valid head, 27 bytes: sent a byte every 2 s it would take 54 s to be whole.
+SLOW_HEAD = b"GET / HTTP/1.1\r\nHost: x\r\n\r\n"
+TRICKLE_GAP = 2
+
+# name, good requests answered first on the connection, the head then trickled in
+SLOW_CASES = [
+    ("a head sent a byte every 2 s", 0, SLOW_HEAD),
+    ("a kept-alive connection's next head sent a byte every 2 s", 2, SLOW_HEAD),
+    ("a kept-alive connection left idle", 1, b""),
+]
+
+
+def read_answer(sock):
+    """The status of one whole answer on a kept-alive connection, its body read to its length."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = sock.recv(65536)
+        if not chunk:
+            return "closed before the answer"
+        data += chunk
+    head, body = data.split(b"\r\n\r\n", 1)
+    length = int(re.search(rb"\r\ncontent-length: *(\d+)", head, re.IGNORECASE).group(1))
+    while len(body) < length:
+        body += sock.recv(65536)
+    return int(head.split(b" ", 2)[1])
+
+
+def trickled(port, answered_first, head):
+    """The statuses of the good requests, and the seconds from their last answer (or the connection)
+    to the server closing it while `head` trickles in, or what it did instead."""
+    with connect(port, timeout=20) as sock:
+        statuses = []
+        for _ in range(answered_first):
+            sock.sendall(GOOD_REQUEST)
+            statuses.append(read_answer(sock))
+        start = time.monotonic()
+        try:
+            for byte in head + b"\0" * 10:
+                if byte and head:
+                    sock.sendall(bytes([byte]))
+                readable, _, _ = select.select([sock], [], [], TRICKLE_GAP)
+                if readable:
+                    chunk = sock.recv(65536)
+                    return statuses, round(time.monotonic() - start, 1) if not chunk else f"answered {chunk[:40]!r}"
+        except (ConnectionResetError, BrokenPipeError):
+            return statuses, round(time.monotonic() - start, 1)
+        return statuses, "still open"
 
 
 def outcome(port, data):
@@ -68,6 +121,18 @@ class BadRequestsTest(ServedDeviceTest):
             if expected != CLOSED:
                 outcome(self.viewer.port, data)
                 self.assert_page_served(f"after {name}")
+
+    def test_a_head_not_whole_10_s_after_the_connection_or_its_last_answer_is_closed(self):
+        with concurrent.futures.ThreadPoolExecutor(len(SLOW_CASES)) as pool:
+            results = list(pool.map(lambda case: trickled(self.viewer.port, case[1], case[2]), SLOW_CASES))
+        for (name, answered_first, _), (statuses, closed_after) in zip(SLOW_CASES, results):
+            with self.subTest(name):
+                self.assertEqual(statuses, [200] * answered_first)
+                self.assertIsInstance(closed_after, float, closed_after)
+                # Timed from a moment just after the server's own start of the limit.
+                self.assertGreaterEqual(closed_after, 9.5)
+                self.assertLessEqual(closed_after, 15)
+        self.assert_page_served("after the slow ones")
 
     def assert_page_served(self, when):
         with self.subTest(when):

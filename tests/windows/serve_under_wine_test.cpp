@@ -1,8 +1,15 @@
 // --serve in the Windows build under Wine: its page and /frame.png answer over loopback through
 // Winsock, and the picture is the window's, read back by Pillow.
-#include <httplib.h>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include <poll.h>
 
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -16,6 +23,34 @@
 namespace {
 
 using namespace std::chrono_literals;
+namespace http = boost::beast::http;
+using tcp = boost::asio::ip::tcp;
+
+// The answer to a GET of `target` on a kept-alive connection; nothing when it fails.
+std::optional<http::response<http::string_body>> fetch(tcp::socket& connection, const std::string& target) {
+  boost::beast::error_code error;
+  http::request<http::empty_body> request{http::verb::get, target, 11};
+  request.set(http::field::host, "127.0.0.1");
+  http::write(connection, request, error);
+  if (error) return std::nullopt;
+  boost::beast::flat_buffer buffer;
+  http::response<http::string_body> response;
+  http::read(connection, buffer, response, error);
+  if (error) return std::nullopt;
+  return response;
+}
+
+// Seconds from now until the server closes `connection`; -1 when it answers or is still open
+// after `most`.
+double secondsUntilClosed(tcp::socket& connection, std::chrono::seconds most) {
+  const auto start = std::chrono::steady_clock::now();
+  pollfd waiting{connection.native_handle(), POLLIN, 0};
+  if (poll(&waiting, 1, static_cast<int>(std::chrono::milliseconds(most).count())) != 1) return -1;
+  char byte;
+  boost::beast::error_code error;
+  if (connection.read_some(boost::asio::buffer(&byte, 1), error) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 class WineServeTest : public WineViewerTest {
  protected:
@@ -50,23 +85,35 @@ TEST_F(WineServeTest, ThePageAndTheCurrentPictureAnswer) {
 
   const int served = servedPort();
   ASSERT_NE(served, 0) << "no start line in: " << process->standardOutput();
-  httplib::Client client("127.0.0.1", served);
-  client.set_read_timeout(10, 0);
-  const auto page = client.Get("/");
+  boost::asio::io_context context;
+  tcp::socket connection(context);
+  boost::beast::error_code connectError;
+  connection.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(served)),
+                     connectError);
+  ASSERT_FALSE(connectError) << "cannot connect: " << connectError.message();
+  const auto page = fetch(connection, "/");
   ASSERT_TRUE(page) << "no answer for /";
-  EXPECT_EQ(page->status, 200);
-  EXPECT_NE(page->body.find("<title>Morqa Screen Capture</title>"), std::string::npos);
+  EXPECT_EQ(page->result_int(), 200u);
+  EXPECT_NE(page->body().find("<title>Morqa Screen Capture</title>"), std::string::npos);
 
-  const auto picture = client.Get("/frame.png");
+  // On the same connection, kept alive.
+  const auto picture = fetch(connection, "/frame.png");
   ASSERT_TRUE(picture) << "no answer for /frame.png";
-  EXPECT_EQ(picture->status, 200);
+  EXPECT_EQ(picture->result_int(), 200u);
   const std::string path = folder / "frame.png";
-  std::ofstream(path, std::ios::binary) << picture->body;
+  std::ofstream(path, std::ios::binary) << picture->body();
   std::string error;
   const auto frames = decodePictures(path, error);
   ASSERT_TRUE(frames) << error;
   ASSERT_EQ(frames->size(), 1u);
   EXPECT_EQ(differences(Screenshot{(*frames)[0].width, (*frames)[0].height, (*frames)[0].pixels}, model.pixels), "");
+
+  // Half a request, never ended: Winsock's waits end at the server's 10 s limit, counted from the
+  // last answer.
+  boost::asio::write(connection, boost::asio::buffer(std::string_view("GET / HTTP/1.1\r\n")));
+  const double closedAfter = secondsUntilClosed(connection, 20s);
+  EXPECT_GE(closedAfter, 9.5);
+  EXPECT_LE(closedAfter, 15);
 }
 
 }  // namespace
