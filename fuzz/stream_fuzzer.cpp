@@ -28,10 +28,13 @@ std::uint32_t shown[canvasWidth * canvasHeight];
 // Where this input's frames drew or said they changed: the only part of the screens that can
 // differ from the start.
 PictureRect touched;
+// Where the frames drawn since the screens were last compared changed the harness's screen.
+PictureRect shownSinceCompared;
 
 void drawIntoPicture(const FrameStore& frame) {
   const PictureRect changed = drawFrameCodes(picture, frame.cells, frame.width, frame.height);
   touched = unite(touched, unite(changed, {0, 0, frame.width, frame.height}));
+  shownSinceCompared = unite(shownSinceCompared, changed);
   for (int y = changed.y; y < changed.y + changed.height; ++y) {
     const std::size_t at = static_cast<std::size_t>(y) * canvasWidth + changed.x;
     std::memcpy(changedOnly.codes + at, picture.codes + at, static_cast<std::size_t>(changed.width));
@@ -51,16 +54,24 @@ struct DrawnFrame {
 };
 
 // Reads only the store's drawn codes, whose bounds drawnFrame checks first; without address checks
-// it costs a third of the time it would.
+// it costs a third of the time it would. Four words at a time, each into a digest of its own, so
+// that the multiplications need not wait for one another; they are folded into one at the end.
 __attribute__((no_sanitize("address", "undefined"))) std::uint64_t digestOfDrawnCodes() {
+  constexpr std::uint64_t prime = 0x100000001B3u;
+  constexpr std::size_t lanes = 4;
   const std::size_t size = std::size_t{frameStore.width} * frameStore.height;
-  std::uint64_t digest = 0xCBF29CE484222325u ^ size;
+  std::uint64_t digests[lanes];
+  for (std::size_t lane = 0; lane < lanes; ++lane) digests[lane] = (0xCBF29CE484222325u + lane) ^ size;
   std::size_t at = 0;
-  for (std::uint64_t word; at + sizeof word <= size; at += sizeof word) {
-    std::memcpy(&word, frameStore.cells + at, sizeof word);
-    digest = (digest ^ word) * 0x100000001B3u;
+  for (std::uint64_t word; at + lanes * sizeof word <= size; at += lanes * sizeof word) {
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+      std::memcpy(&word, frameStore.cells + at + lane * sizeof word, sizeof word);
+      digests[lane] = (digests[lane] ^ word) * prime;
+    }
   }
-  for (; at < size; ++at) digest = (digest ^ frameStore.cells[at]) * 0x100000001B3u;
+  std::uint64_t digest = digests[0];
+  for (std::size_t lane = 1; lane < lanes; ++lane) digest = (digest ^ digests[lane]) * prime;
+  for (; at < size; ++at) digest = (digest ^ frameStore.cells[at]) * prime;
   return digest;
 }
 
@@ -114,13 +125,13 @@ __attribute__((no_sanitize("address", "undefined"))) bool differ(const void* a, 
   return difference != 0;
 }
 
-// Compares the rows [0, rows) and columns [0, columns) of both screens.
-void compareScreens(int columns, int rows, std::size_t offset) {
+// Compares both screens inside the rectangle.
+void compareScreens(const PictureRect& area, std::size_t offset) {
   const std::uint32_t* expected = model.screen().data();
-  for (int y = 0; y < rows; ++y) {
+  for (int y = area.y; y < area.y + area.height; ++y) {
     const std::size_t row = static_cast<std::size_t>(y) * canvasWidth;
-    if (!differ(shown + row, expected + row, columns * sizeof(std::uint32_t))) continue;
-    for (int x = 0; x < columns; ++x) {
+    if (!differ(shown + row + area.x, expected + row + area.x, area.width * sizeof(std::uint32_t))) continue;
+    for (int x = area.x; x < area.x + area.width; ++x) {
       if (shown[row + x] != expected[row + x]) {
         std::fprintf(stderr, "stream_fuzzer: pixel (%d, %d) is %06X, the model says %06X\n", x, y, shown[row + x],
                      expected[row + x]);
@@ -133,7 +144,15 @@ void compareScreens(int columns, int rows, std::size_t offset) {
 
 // Everything the input can have changed, which is also where a drawing that strayed would show.
 void compareTouched(std::size_t offset) {
-  compareScreens(touched.x + touched.width, touched.y + touched.height, offset);
+  compareScreens({0, 0, touched.x + touched.width, touched.y + touched.height}, offset);
+}
+
+// The screens are equal when an input starts, and after a frame they can differ only where the
+// model redrew or the harness drew since they were last compared: comparing there at every frame
+// end shows them equal everywhere, at the cost of what changed rather than of the frame's size.
+void compareAtFrameEnd(std::size_t offset) {
+  compareScreens(unite(shownSinceCompared, {0, 0, model.redrawnWidth(), model.redrawnHeight()}), offset);
+  shownSinceCompared = {};
 }
 
 void checkFrameCount(std::size_t expected, std::size_t offset) {
@@ -148,7 +167,7 @@ void decodeByBytesCheckingEveryByte(const std::uint8_t* data, std::size_t size) 
     const bool ended = model.take(data[i]);
     framesExpected += ended;
     checkFrameCount(framesExpected, i);
-    if (ended) compareScreens(model.drawnWidth(), model.drawnHeight(), i);
+    if (ended) compareAtFrameEnd(i);
   }
 }
 
@@ -160,7 +179,7 @@ void decodeByBytesCheckingFrameEnds(const std::uint8_t* data, std::size_t size) 
     at += taken;
     framesExpected += model.frameEnded();
     checkFrameCount(framesExpected, at - 1);
-    if (model.frameEnded()) compareScreens(model.drawnWidth(), model.drawnHeight(), at - 1);
+    if (model.frameEnded()) compareAtFrameEnd(at - 1);
   }
 }
 
@@ -186,6 +205,12 @@ void restartDecoder() {
 
 }  // namespace
 
+// The address checker's own check of both ranges of every memcmp would undo what the drawing's
+// build leaves out: the drawing compares each row of every frame with the picture's, and those
+// checks cost a fifth of the time. Only the drawing and the harness call memcmp, on arrays whose
+// bounds the harness checks itself. A setting in the environment still overrides this.
+extern "C" const char* __asan_default_options() { return "intercept_memcmp=0"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool everyByte = [] {
     const char* mode = std::getenv("MORQA_FUZZ_EVERY_BYTE");
@@ -196,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   restartDecoder();
   setFrameEndHandler(recordFrame);
   model.restart(shown);
-  touched = {};
+  touched = shownSinceCompared = {};
   framesByByte.clear();
   if (everyByte)
     decodeByBytesCheckingEveryByte(data, size);

@@ -49,7 +49,8 @@ void WireModel::restart(const std::uint32_t* screen) {
   frame.clear();
   leftOver.assign(screenWidth * screenHeight, 0);
   pixels.assign(screen, screen + screenWidth * screenHeight);
-  lastWidth = lastHeight = 0;
+  lastWidth = lastHeight = redrawnRows = 0;
+  screenShowsLeftOver = false;
 }
 
 std::uint32_t WireModel::colourOf(std::uint8_t code) { return colourByCode[code]; }
@@ -90,6 +91,8 @@ void WireModel::drawFrame() {
   const std::size_t width = std::min<std::size_t>(frame[0] * 256 + frame[1], screenWidth);
   const std::size_t height = std::min<std::size_t>(frame[2] * 256 + frame[3], screenHeight);
   const std::size_t cells = width * height;
+  const bool sameSize = screenShowsLeftOver && static_cast<int>(width) == lastWidth &&
+                        static_cast<int>(height) == lastHeight;
   lastWidth = static_cast<int>(width);
   lastHeight = static_cast<int>(height);
 
@@ -99,6 +102,12 @@ void WireModel::drawFrame() {
   const std::size_t codes = std::min(frame.size() - headerSize, cells);
   std::copy(frame.begin() + headerSize, frame.begin() + headerSize + codes, leftOver.begin());
 
-  for (std::size_t y = 0; y < height; ++y)
+  // Most frames of a long input repeat the size before with only a few codes: the rest of their
+  // cells, and so of the screen, are as the frame before left them.
+  const std::size_t written = std::min(std::max(codes, headerSize), cells);
+  const std::size_t rows = !sameSize ? height : width == 0 ? 0 : (written + width - 1) / width;
+  for (std::size_t y = 0; y < rows; ++y)
     for (std::size_t x = 0; x < width; ++x) pixels[y * screenWidth + x] = colourOf(leftOver[y * width + x]);
+  redrawnRows = static_cast<int>(rows);
+  screenShowsLeftOver = true;
 }

@@ -23,9 +23,11 @@ class WireModel {
   std::size_t takeUntilFrameEnd(const std::uint8_t* bytes, std::size_t size);
   bool frameEnded() const { return ended; }
   const std::vector<std::uint32_t>& screen() const { return pixels; }
-  // The size of the last finished frame after clamping: the part of the screen it drew.
-  int drawnWidth() const { return lastWidth; }
-  int drawnHeight() const { return lastHeight; }
+  // The top-left part of the screen the last finished frame can have changed: its whole size after
+  // clamping, or fewer rows when it had the size of the frame before and brought few codes.
+  // Elsewhere the screen is as it was before that frame.
+  int redrawnWidth() const { return lastWidth; }
+  int redrawnHeight() const { return redrawnRows; }
 
   static std::uint32_t colourOf(std::uint8_t code);
 
@@ -39,5 +41,9 @@ class WireModel {
   std::vector<std::uint32_t> pixels;
   int lastWidth = 0;
   int lastHeight = 0;
+  int redrawnRows = 0;
+  // Whether the screen's lastWidth x lastHeight corner shows leftOver laid out in rows of
+  // lastWidth, so that a frame of the same size need only redraw the cells it wrote.
+  bool screenShowsLeftOver = false;
   bool ended = false;
 };
