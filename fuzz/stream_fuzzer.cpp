@@ -21,6 +21,11 @@ namespace {
 static_assert(WireModel::screenWidth == canvasWidth && WireModel::screenHeight == canvasHeight);
 
 WireModel model;
+// Follows the same input again beside the decoding in runs, for the codes of each of its frames.
+WireModel modelOfRuns;
+const std::uint8_t* input = nullptr;
+std::size_t inputSize = 0;
+std::size_t modelOfRunsAt = 0;
 // Kept from input to input, as the window keeps its picture.
 CodePicture picture{};
 CodePicture changedOnly{};
@@ -42,38 +47,14 @@ void drawIntoPicture(const FrameStore& frame) {
   }
 }
 
-// What a frame was drawn from: its size and the decoder's count when drawn, and a digest of the
-// codes it drew. Both ways of decoding draw the same way, so equal codes draw an equal picture;
-// the model checks the picture itself.
+// What a frame was drawn from: its size and the decoder's count when drawn. Its codes are
+// compared with the model's, in both ways of decoding, so frames equal here drew equal pictures.
 struct DrawnFrame {
   std::uint16_t width;
   std::uint16_t height;
   std::uint32_t pixelCount;
-  std::uint64_t digest;
   bool operator==(const DrawnFrame&) const = default;
 };
-
-// Reads only the store's drawn codes, whose bounds drawnFrame checks first; without address checks
-// it costs a third of the time it would. Four words at a time, each into a digest of its own, so
-// that the multiplications need not wait for one another; they are folded into one at the end.
-__attribute__((no_sanitize("address", "undefined"))) std::uint64_t digestOfDrawnCodes() {
-  constexpr std::uint64_t prime = 0x100000001B3u;
-  constexpr std::size_t lanes = 4;
-  const std::size_t size = std::size_t{frameStore.width} * frameStore.height;
-  std::uint64_t digests[lanes];
-  for (std::size_t lane = 0; lane < lanes; ++lane) digests[lane] = (0xCBF29CE484222325u + lane) ^ size;
-  std::size_t at = 0;
-  for (std::uint64_t word; at + lanes * sizeof word <= size; at += lanes * sizeof word) {
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-      std::memcpy(&word, frameStore.cells + at + lane * sizeof word, sizeof word);
-      digests[lane] = (digests[lane] ^ word) * prime;
-    }
-  }
-  std::uint64_t digest = digests[0];
-  for (std::size_t lane = 1; lane < lanes; ++lane) digest = (digest ^ digests[lane]) * prime;
-  for (; at < size; ++at) digest = (digest ^ frameStore.cells[at]) * prime;
-  return digest;
-}
 
 DrawnFrame drawnFrame() {
   // The drawing is built without address checks: this is what keeps it inside the picture and
@@ -82,7 +63,7 @@ DrawnFrame drawnFrame() {
     std::fprintf(stderr, "stream_fuzzer: a %ux%u frame was drawn\n", frameStore.width, frameStore.height);
     std::abort();
   }
-  return {frameStore.width, frameStore.height, screenDecoder.pixelCount, digestOfDrawnCodes()};
+  return {frameStore.width, frameStore.height, screenDecoder.pixelCount};
 }
 
 std::vector<DrawnFrame> framesByByte;
@@ -91,6 +72,17 @@ std::size_t framesByRun = 0;
 [[noreturn]] void mismatch(const char* what, std::size_t offset) {
   std::fprintf(stderr, "stream_fuzzer: %s after byte %zu of the input\n", what, offset);
   std::abort();
+}
+
+// The codes of the frame the decoder just drew, exactly, against those of the frame the model
+// just finished; the screens show them only through the palette, which shows many codes alike.
+void compareCodes(const WireModel& reference, const char* way, std::size_t frameIndex, std::size_t offset) {
+  const std::size_t size = std::size_t{frameStore.width} * frameStore.height;
+  if (frameStore.width != reference.drawnWidth() || frameStore.height != reference.drawnHeight() ||
+      std::memcmp(frameStore.cells, reference.codes(), size) != 0) {
+    std::fprintf(stderr, "stream_fuzzer: frame %zu decoded %s differs from the model's\n", frameIndex, way);
+    mismatch("a frame's size or codes differ from the model's", offset);
+  }
 }
 
 void recordFrame(const FrameStore& frame) {
@@ -104,6 +96,9 @@ void compareWithByteFrame(const FrameStore& frame) {
                  framesByRun);
     std::abort();
   }
+  modelOfRunsAt += modelOfRuns.takeUntilFrameEnd(input + modelOfRunsAt, inputSize - modelOfRunsAt);
+  if (!modelOfRuns.frameEnded()) mismatch("decoding in runs drew a frame the model did not finish", modelOfRunsAt);
+  compareCodes(modelOfRuns, "in runs", framesByRun, modelOfRunsAt - 1);
   ++framesByRun;
   drawIntoPicture(frame);
 }
@@ -167,7 +162,10 @@ void decodeByBytesCheckingEveryByte(const std::uint8_t* data, std::size_t size) 
     const bool ended = model.take(data[i]);
     framesExpected += ended;
     checkFrameCount(framesExpected, i);
-    if (ended) compareAtFrameEnd(i);
+    if (ended) {
+      compareCodes(model, "by bytes", framesExpected - 1, i);
+      compareAtFrameEnd(i);
+    }
   }
 }
 
@@ -179,7 +177,10 @@ void decodeByBytesCheckingFrameEnds(const std::uint8_t* data, std::size_t size) 
     at += taken;
     framesExpected += model.frameEnded();
     checkFrameCount(framesExpected, at - 1);
-    if (model.frameEnded()) compareAtFrameEnd(at - 1);
+    if (model.frameEnded()) {
+      compareCodes(model, "by bytes", framesExpected - 1, at - 1);
+      compareAtFrameEnd(at - 1);
+    }
   }
 }
 
@@ -240,6 +241,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   restartDecoder();
   setFrameEndHandler(compareWithByteFrame);
   framesByRun = 0;
+  modelOfRuns.restartWithoutScreen();
+  input = data;
+  inputSize = size;
+  modelOfRunsAt = 0;
   decodeInRandomRuns(data, size);
   if (framesByRun != framesByByte.size()) mismatch("decoding in runs drew a different number of frames", size);
   compareTouched(size);

@@ -48,9 +48,16 @@ constexpr std::array<std::uint32_t, 256> colourByCode = [] {
 void WireModel::restart(const std::uint32_t* screen) {
   frame.clear();
   leftOver.assign(screenWidth * screenHeight, 0);
-  pixels.assign(screen, screen + screenWidth * screenHeight);
+  if (screen != nullptr)
+    pixels.assign(screen, screen + screenWidth * screenHeight);
+  else
+    pixels.clear();
   lastWidth = lastHeight = redrawnRows = 0;
   screenShowsLeftOver = false;
+}
+
+void WireModel::restartWithoutScreen() {
+  restart(nullptr);
 }
 
 std::uint32_t WireModel::colourOf(std::uint8_t code) { return colourByCode[code]; }
@@ -101,6 +108,7 @@ void WireModel::drawFrame() {
   std::copy(frame.begin(), frame.begin() + headerSize, leftOver.begin());
   const std::size_t codes = std::min(frame.size() - headerSize, cells);
   std::copy(frame.begin() + headerSize, frame.begin() + headerSize + codes, leftOver.begin());
+  if (pixels.empty()) return;
 
   // Most frames of a long input repeat the size before with only a few codes: the rest of their
   // cells, and so of the screen, are as the frame before left them.

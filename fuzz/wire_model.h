@@ -15,6 +15,8 @@ class WireModel {
   // Starts over as a program that has just started, its window showing `screen` (row-major,
   // 0x00RRGGBB). The storage is kept from one start to the next.
   void restart(const std::uint32_t* screen);
+  // Starts over as restart does, but keeps no screen: it follows the frames' codes alone.
+  void restartWithoutScreen();
 
   // True when b ended a frame; screen() then shows it.
   bool take(std::uint8_t b);
@@ -23,6 +25,11 @@ class WireModel {
   std::size_t takeUntilFrameEnd(const std::uint8_t* bytes, std::size_t size);
   bool frameEnded() const { return ended; }
   const std::vector<std::uint32_t>& screen() const { return pixels; }
+  // The codes the last finished frame showed, row-major with drawnWidth() codes per row.
+  const std::uint8_t* codes() const { return leftOver.data(); }
+  // The size of the last finished frame after clamping.
+  int drawnWidth() const { return lastWidth; }
+  int drawnHeight() const { return lastHeight; }
   // The top-left part of the screen the last finished frame can have changed: its whole size after
   // clamping, or fewer rows when it had the size of the frame before and brought few codes.
   // Elsewhere the screen is as it was before that frame.
@@ -38,7 +45,7 @@ class WireModel {
   // Codes of the frames before, as far as each one reached: a short frame shows what they left
   // (or its own header bytes, which land where the codes go).
   std::vector<std::uint8_t> leftOver;
-  std::vector<std::uint32_t> pixels;
+  std::vector<std::uint32_t> pixels;  // empty when there is no screen
   int lastWidth = 0;
   int lastHeight = 0;
   int redrawnRows = 0;
