@@ -1,10 +1,10 @@
 // Feeds arbitrary byte streams to the decoder twice: once a byte at a time through decodeByte,
 // checked against the plain model of the stream at every frame end and at the end of the input,
-// and once in runs of random sizes through decodeBytes, which must draw the very same frames. Each
-// frame is drawn into the picture's codes as the viewer draws it, and the screen is shown as the
-// window shows it: through the palette, only inside each frame's changed rectangle. That screen
-// must be the model's, and a copy of the codes changed only inside those rectangles must end up as
-// the picture itself.
+// and once in runs of random sizes through decodeBytes, which must draw the very same frames: the
+// same sizes and counts, and in both ways the model's codes exactly. Each frame is drawn into the
+// picture's codes as the viewer draws it, and the screen is shown as the window shows it: through
+// the palette, only inside each frame's changed rectangle. That screen must be the model's, and a
+// copy of the codes changed only inside those rectangles must end up as the picture itself.
 // MORQA_FUZZ_EVERY_BYTE=1 checks the model after every byte instead, a slower mode that also
 // names the byte at which a frame was drawn early.
 #include <cstdint>
@@ -103,29 +103,12 @@ void compareWithByteFrame(const FrameStore& frame) {
   drawIntoPicture(frame);
 }
 
-// Whether two runs of bytes of the harness's own arrays differ; as a plain loop without address
-// checks it skips the address checker's memcmp, whose checks of large regions cost more than the
-// comparison.
-__attribute__((no_sanitize("address", "undefined"))) bool differ(const void* a, const void* b, std::size_t size) {
-  const auto* left = static_cast<const std::uint8_t*>(a);
-  const auto* right = static_cast<const std::uint8_t*>(b);
-  std::uint64_t difference = 0;
-  std::size_t at = 0;
-  for (std::uint64_t l, r; at + sizeof l <= size; at += sizeof l) {
-    std::memcpy(&l, left + at, sizeof l);
-    std::memcpy(&r, right + at, sizeof r);
-    difference |= l ^ r;
-  }
-  for (; at < size; ++at) difference |= left[at] ^ right[at];
-  return difference != 0;
-}
-
 // Compares both screens inside the rectangle.
 void compareScreens(const PictureRect& area, std::size_t offset) {
   const std::uint32_t* expected = model.screen().data();
   for (int y = area.y; y < area.y + area.height; ++y) {
     const std::size_t row = static_cast<std::size_t>(y) * canvasWidth;
-    if (!differ(shown + row + area.x, expected + row + area.x, area.width * sizeof(std::uint32_t))) continue;
+    if (std::memcmp(shown + row + area.x, expected + row + area.x, area.width * sizeof(std::uint32_t)) == 0) continue;
     for (int x = area.x; x < area.x + area.width; ++x) {
       if (shown[row + x] != expected[row + x]) {
         std::fprintf(stderr, "stream_fuzzer: pixel (%d, %d) is %06X, the model says %06X\n", x, y, shown[row + x],
@@ -209,7 +192,8 @@ void restartDecoder() {
 // The address checker's own check of both ranges of every memcmp would undo what the drawing's
 // build leaves out: the drawing compares each row of every frame with the picture's, and those
 // checks cost a fifth of the time. Only the drawing and the harness call memcmp, on arrays whose
-// bounds the harness checks itself. A setting in the environment still overrides this.
+// bounds the harness checks itself. The fuzzer still sees the compared bytes, and a setting in the
+// environment still overrides this.
 extern "C" const char* __asan_default_options() { return "intercept_memcmp=0"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -231,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A frame draws only its own rectangle; all the input drew or said it changed is compared once
   // at the end, and no code may have changed outside the rectangles said to have changed.
   compareTouched(size);
-  if (differ(changedOnly.codes, picture.codes, sizeof picture.codes))
+  if (std::memcmp(changedOnly.codes, picture.codes, sizeof picture.codes) != 0)
     mismatch("a frame changed codes outside the rectangle it said it changed", size);
   static std::uint8_t storeByByte[frameStoreCells];  // kept from input to input: fresh pages cost
   std::memcpy(storeByByte, frameStore.cells, frameStoreCells);

@@ -56,9 +56,7 @@ void WireModel::restart(const std::uint32_t* screen) {
   screenShowsLeftOver = false;
 }
 
-void WireModel::restartWithoutScreen() {
-  restart(nullptr);
-}
+void WireModel::restartWithoutScreen() { restart(nullptr); }
 
 std::uint32_t WireModel::colourOf(std::uint8_t code) { return colourByCode[code]; }
 
@@ -98,8 +96,8 @@ void WireModel::drawFrame() {
   const std::size_t width = std::min<std::size_t>(frame[0] * 256 + frame[1], screenWidth);
   const std::size_t height = std::min<std::size_t>(frame[2] * 256 + frame[3], screenHeight);
   const std::size_t cells = width * height;
-  const bool sameSize = screenShowsLeftOver && static_cast<int>(width) == lastWidth &&
-                        static_cast<int>(height) == lastHeight;
+  const bool sameSize =
+      screenShowsLeftOver && static_cast<int>(width) == lastWidth && static_cast<int>(height) == lastHeight;
   lastWidth = static_cast<int>(width);
   lastHeight = static_cast<int>(height);
 
