@@ -129,7 +129,8 @@ void compareTouched(std::size_t offset) {
 // model redrew or the harness drew since they were last compared: comparing there at every frame
 // end shows them equal everywhere, at the cost of what changed rather than of the frame's size.
 void compareAtFrameEnd(std::size_t offset) {
-  compareScreens(unite(shownSinceCompared, {0, 0, model.redrawnWidth(), model.redrawnHeight()}), offset);
+  const PictureRect redrawn{0, model.redrawnTop(), model.redrawnWidth(), model.redrawnHeight()};
+  compareScreens(unite(shownSinceCompared, redrawn), offset);
   shownSinceCompared = {};
 }
 

@@ -30,9 +30,10 @@ class WireModel {
   // The size of the last finished frame after clamping.
   int drawnWidth() const { return lastWidth; }
   int drawnHeight() const { return lastHeight; }
-  // The top-left part of the screen the last finished frame can have changed: its whole size after
-  // clamping, or fewer rows when it had the size of the frame before and brought few codes.
-  // Elsewhere the screen is as it was before that frame.
+  // The rows redrawnTop() to redrawnTop() + redrawnHeight(), columns 0 to redrawnWidth(): the part
+  // of the screen the last finished frame can have changed. Elsewhere the screen is as it was
+  // before that frame.
+  int redrawnTop() const { return firstRedrawnRow; }
   int redrawnWidth() const { return lastWidth; }
   int redrawnHeight() const { return redrawnRows; }
 
@@ -48,7 +49,12 @@ class WireModel {
   std::vector<std::uint32_t> pixels;  // empty when there is no screen
   int lastWidth = 0;
   int lastHeight = 0;
+  int firstRedrawnRow = 0;
   int redrawnRows = 0;
+  // The codes the screen shows, known in each row as far as knownColumns says: the rows whose codes
+  // stay as they are need no new colours.
+  std::vector<std::uint8_t> shownCodes;
+  std::vector<std::size_t> knownColumns;
   // Whether the screen's lastWidth x lastHeight corner shows leftOver laid out in rows of
   // lastWidth, so that a frame of the same size need only redraw the cells it wrote.
   bool screenShowsLeftOver = false;
