@@ -37,6 +37,14 @@ static_assert(std::size(colouredCodes) == 85);
 
 constexpr std::size_t headerSize = 4;
 
+// A loop with no early end rather than memcmp: the fuzzer would take the model's comparisons for
+// the decoder's and splice their bytes into its inputs.
+bool sameCodes(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
+  std::uint8_t difference = 0;
+  for (std::size_t i = 0; i < size; ++i) difference |= a[i] ^ b[i];
+  return difference == 0;
+}
+
 constexpr std::array<std::uint32_t, 256> colourByCode = [] {
   std::array<std::uint32_t, 256> colours{};  // black unless listed
   for (const Entry& entry : colouredCodes) colours[entry.code] = entry.colour;
@@ -48,9 +56,17 @@ constexpr std::array<std::uint32_t, 256> colourByCode = [] {
 void WireModel::restart(const std::uint32_t* screen) {
   frame.clear();
   leftOver.assign(screenWidth * screenHeight, 0);
-  pixels.assign(screen, screen + screenWidth * screenHeight);
-  lastWidth = lastHeight = 0;
+  if (screen != nullptr)
+    pixels.assign(screen, screen + screenWidth * screenHeight);
+  else
+    pixels.clear();
+  shownCodes.resize(screenWidth * screenHeight);
+  knownColumns.assign(screenHeight, 0);
+  lastWidth = lastHeight = firstRedrawnRow = redrawnRows = 0;
+  screenShowsLeftOver = false;
 }
+
+void WireModel::restartWithoutScreen() { restart(nullptr); }
 
 std::uint32_t WireModel::colourOf(std::uint8_t code) { return colourByCode[code]; }
 
@@ -90,6 +106,8 @@ void WireModel::drawFrame() {
   const std::size_t width = std::min<std::size_t>(frame[0] * 256 + frame[1], screenWidth);
   const std::size_t height = std::min<std::size_t>(frame[2] * 256 + frame[3], screenHeight);
   const std::size_t cells = width * height;
+  const bool sameSize =
+      screenShowsLeftOver && static_cast<int>(width) == lastWidth && static_cast<int>(height) == lastHeight;
   lastWidth = static_cast<int>(width);
   lastHeight = static_cast<int>(height);
 
@@ -98,7 +116,26 @@ void WireModel::drawFrame() {
   std::copy(frame.begin(), frame.begin() + headerSize, leftOver.begin());
   const std::size_t codes = std::min(frame.size() - headerSize, cells);
   std::copy(frame.begin() + headerSize, frame.begin() + headerSize + codes, leftOver.begin());
+  if (pixels.empty()) return;
 
-  for (std::size_t y = 0; y < height; ++y)
-    for (std::size_t x = 0; x < width; ++x) pixels[y * screenWidth + x] = colourOf(leftOver[y * width + x]);
+  // Most frames of a long input repeat the size before with only a few codes: the rest of their
+  // cells, and so of the screen, are as the frame before left them. Of the rows that are left,
+  // one showing the very codes it would get keeps its colours.
+  const std::size_t written = std::min(std::max(codes, headerSize), cells);
+  const std::size_t rows = !sameSize ? height : width == 0 ? 0 : (written + width - 1) / width;
+  std::size_t firstRedrawn = rows;
+  std::size_t endRedrawn = 0;
+  for (std::size_t y = 0; y < rows; ++y) {
+    const std::uint8_t* rowCodes = leftOver.data() + y * width;
+    std::uint8_t* rowShown = shownCodes.data() + y * screenWidth;
+    if (knownColumns[y] >= width && sameCodes(rowCodes, rowShown, width)) continue;
+    std::copy(rowCodes, rowCodes + width, rowShown);
+    for (std::size_t x = 0; x < width; ++x) pixels[y * screenWidth + x] = colourOf(rowCodes[x]);
+    knownColumns[y] = std::max(knownColumns[y], width);
+    firstRedrawn = std::min(firstRedrawn, y);
+    endRedrawn = y + 1;
+  }
+  firstRedrawnRow = endRedrawn == 0 ? 0 : static_cast<int>(firstRedrawn);
+  redrawnRows = endRedrawn == 0 ? 0 : static_cast<int>(endRedrawn - firstRedrawn);
+  screenShowsLeftOver = true;
 }
