@@ -4,9 +4,6 @@
 // take turns, a second each, because a pseudo-terminal's speed drifts over minutes; the ratio is
 // that of the medians. Then the link's worker on a silent line, whose processor time should not
 // move.
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +17,7 @@
 #include "bench/frame_bytes.h"
 #include "bench/frame_flood.h"
 #include "bench/median.h"
+#include "bench/plain_read_loop.h"
 #include "bench/process_stats.h"
 #include "bench/table_row.h"
 #include "link/serial_link.h"
@@ -45,44 +43,6 @@ void countAndHandOff(const FrameStore& frame) {
 }
 
 double secondsOf(std::chrono::steady_clock::duration span) { return std::chrono::duration<double>(span).count(); }
-
-// Bytes per second a plain loop reads from the slave side in 4 KiB read() calls.
-double plainLoopRate() {
-  PseudoTerminal device;
-  const int fd = open(device.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  termios raw{};
-  tcgetattr(fd, &raw);
-  cfmakeraw(&raw);
-  tcsetattr(fd, TCSANOW, &raw);
-
-  std::atomic<bool> stop{false};
-  std::atomic<std::uint64_t> bytesRead{0};
-  std::thread reader([&] {
-    std::uint8_t buffer[4096];
-    while (!stop.load(std::memory_order_relaxed)) {
-      const ssize_t got = read(fd, buffer, sizeof buffer);
-      if (got > 0) {
-        bytesRead.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
-      } else {
-        pollfd ready{fd, POLLIN, 0};
-        poll(&ready, 1, 50);
-      }
-    }
-  });
-  double rate;
-  {
-    FrameFlood flood(device);
-    std::this_thread::sleep_for(warmUp);
-    const std::uint64_t before = bytesRead.load();
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(turn);
-    rate = static_cast<double>(bytesRead.load() - before) / secondsOf(std::chrono::steady_clock::now() - start);
-    stop.store(true);
-    reader.join();
-  }
-  close(fd);
-  return rate;
-}
 
 SerialLink* openOn(SerialLink& link, const PseudoTerminal& device) {
   link.setBytesHandler(decodeBytes);  // as the viewer wires it
@@ -138,7 +98,7 @@ int main() {
   setFrameEndHandler(countAndHandOff);
   std::vector<double> plain, pipe;
   for (int round = 0; round < rounds; ++round) {
-    plain.push_back(plainLoopRate());
+    plain.push_back(measurePlainReadLoop(warmUp, turn).bytesPerSecond);
     pipe.push_back(linkPipeRate());
     std::fprintf(stderr, "round %d: plain loop %.1f MB/s, link pipe %.1f MB/s\n", round + 1, plain.back() / 1e6,
                  pipe.back() / 1e6);

@@ -5,6 +5,7 @@
 // spent per frame meanwhile. 7b, 7c: the viewer's share of a core while the device sends at the
 // real line speed (small frames) and at 1 MB/s (full frames), paced. 7e, given an earlier build of
 // the program: its processor time per frame at full speed beside this build's, in the same run.
+// 7f, 7g: a plain 4 KiB read() loop on the same kind of line, the floor under 7a and 7e.
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 
 #include "bench/frame_bytes.h"
 #include "bench/frame_flood.h"
+#include "bench/plain_read_loop.h"
 #include "bench/process_stats.h"
 #include "bench/table_row.h"
 #include "bench/viewer_process.h"
@@ -158,6 +160,15 @@ int main(int argc, char** argv) {
                                  ? oursSpeed.processorSecondsPerFrame / referenceSpeed.processorSecondsPerFrame
                                  : 0),
            "-", "-");
+  const PlainReadLoop loop = measurePlainReadLoop(warmUp, rateSpan);
+  const double loopFrames = loop.bytesPerSecond / fullFrameBytes;
+  const double loopPerFrame = loop.processorSecondsPerByte * fullFrameBytes;
+  std::fprintf(stderr, "plain read loop at full speed: %.0f frames/s, %.0f us of processor time a frame\n", loopFrames,
+               loopPerFrame * 1e6);
+  printRow("7f plain 4 KiB read() loop at full speed against the Python reference viewer",
+           formatted("%.0f frames/s", loopFrames) + formatted(", %.0f us a frame", loopPerFrame * 1e6),
+           formatted("reference %.0f frames/s", referenceFrames),
+           formatted("%.2f", referenceFrames > 0 ? loopFrames / referenceFrames : 0), "-", "-");
   if (argc == 4) {
     // Taken after this build's own turn above and again before it, so that a drift of the
     // machine over the run falls on both.
@@ -172,6 +183,13 @@ int main(int argc, char** argv) {
                  formatted(" at %.0f frames/s", earlierSpeed.framesPerSecond) +
                  formatted(" (this build %.0f)", (oursSpeed.framesPerSecond + oursAgain.framesPerSecond) / 2),
              formatted("%.2f", ratio), "<= 0.7", verdict(ratio > 0 && ratio <= 0.7));
+    printRow(
+        "7g CPU per frame of the plain read loop (7f) against the earlier build",
+        formatted("%.0f us", loopPerFrame * 1e6),
+        formatted("earlier build %.0f us", earlierSpeed.processorSecondsPerFrame * 1e6),
+        formatted("%.2f",
+                  earlierSpeed.processorSecondsPerFrame > 0 ? loopPerFrame / earlierSpeed.processorSecondsPerFrame : 0),
+        "-", "-");
   }
 
   // Small frames at the line speed: a 64 x 48 frame is a quarter of a second of the line.

@@ -40,14 +40,14 @@ run "$bench/morqa-bench-headless-capture-rate" "$capture"
 run "$bench/morqa-bench-reference-comparison" "$capture" "$(dirname "$0")/reference_viewer.py" ${MORQA_BENCH_EARLIER_BUILD:+"$MORQA_BENCH_EARLIER_BUILD"}
 # The web view with its watchers and headless Chromium, in Python beside the web view's tests.
 run /usr/bin/python3 "$(dirname "$0")/serve_benchmark.py" "$capture"
-# The Windows build under Wine (rows 7f, 7g), where Wine and a Windows build (make windows-build)
+# The Windows build under Wine (rows 7h, 7i), where Wine and a Windows build (make windows-build)
 # are there: MORQA_BENCH_WINDOWS_BUILD (build-windows beside this script's tree) and, for the
 # comparison, MORQA_BENCH_EARLIER_WINDOWS_BUILD, an earlier build's Windows build folder.
 windows_build=${MORQA_BENCH_WINDOWS_BUILD:-$(dirname "$0")/../build-windows}
 if [ -f "$windows_build/viewer/morqa-capture.exe" ] && { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || command -v wine >/dev/null; }; then
   run bash "$(dirname "$0")/wine-cpu-per-frame.sh" "$build" "$windows_build" ${MORQA_BENCH_EARLIER_WINDOWS_BUILD:+"$MORQA_BENCH_EARLIER_WINDOWS_BUILD"}
 else
-  echo "== no Windows build in $windows_build or no Wine: rows 7f, 7g skipped" | tee -a "$log" >&2
+  echo "== no Windows build in $windows_build or no Wine: rows 7h, 7i skipped" | tee -a "$log" >&2
 fi
 
 echo

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Rows 7f, 7g: the Windows build's processor time per frame under Wine against an earlier Windows
+# Rows 7h, 7i: the Windows build's processor time per frame under Wine against an earlier Windows
 # build's, on the X server in DISPLAY (run-benchmarks.sh starts one). Keeps a Wine prefix of its
 # own in the benchmark build (BENCH_BUILD/bench/wine), so that a Windows test run on the build's
 # own prefix is left alone, and one Wine server for the whole run, whose process id the

@@ -1,4 +1,4 @@
-// Rows 7f, 7g: the Windows build under Wine against an earlier Windows build, side by side in one
+// Rows 7h, 7i: the Windows build under Wine against an earlier Windows build, side by side in one
 // run (bench/wine-cpu-per-frame.sh sets up the Wine prefix and its server first). Each turn starts
 // one build's program through scripts/windows/wine-run with COM1 pointed at a fresh
 // pseudo-terminal, connected at start (--port 1), floods it with full frames as fast as it takes
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   const double oursProgram = medianOf(ours, &Turn::programSecondsPerFrame);
   const double oursServer = medianOf(ours, &Turn::serverSecondsPerFrame);
   if (earlier.program.empty()) {
-    printRow("7f CPU per frame at full speed under Wine (Windows build)", figuresOf(ours), "-", "-", "-", "-");
+    printRow("7h CPU per frame at full speed under Wine (Windows build)", figuresOf(ours), "-", "-", "-", "-");
     return 0;
   }
   const double earlierProgram = medianOf(earlier, &Turn::programSecondsPerFrame);
@@ -181,10 +181,10 @@ int main(int argc, char** argv) {
   const double programRatio = earlierProgram > 0 ? oursProgram / earlierProgram : 0;
   const double bothRatio =
       earlierProgram + earlierServer > 0 ? (oursProgram + oursServer) / (earlierProgram + earlierServer) : 0;
-  printRow("7f CPU per frame at full speed under Wine against an earlier Windows build", figuresOf(ours),
+  printRow("7h CPU per frame at full speed under Wine against an earlier Windows build", figuresOf(ours),
            "earlier build " + figuresOf(earlier), formatted("%.2f", programRatio), "<= 0.6",
            verdict(programRatio > 0 && programRatio <= 0.6));
-  printRow("7g the same with the Wine server's time", formatted("%.0f us", (oursProgram + oursServer) * 1e6),
+  printRow("7i the same with the Wine server's time", formatted("%.0f us", (oursProgram + oursServer) * 1e6),
            formatted("earlier build %.0f us", (earlierProgram + earlierServer) * 1e6), formatted("%.2f", bothRatio),
            "<= 0.6", verdict(bothRatio > 0 && bothRatio <= 0.6));
   return 0;

@@ -27,10 +27,10 @@ WakeUpEvent wakeUpEvent;
 int displayDescriptor = -1;
 std::atomic<bool> wakeUpPending{false};
 
+// One read takes the whole count and clears it; a second would only find the event empty.
 void drainWakeUpEvent() {
   std::uint64_t count;
-  while (read(wakeUpEvent.fd, &count, sizeof count) == sizeof count) {
-  }
+  [[maybe_unused]] const ssize_t taken = read(wakeUpEvent.fd, &count, sizeof count);
 }
 
 }  // namespace
@@ -51,8 +51,8 @@ void requestMainThreadWakeUp() {
 void waitForMainThreadWork() {
   pollfd watched[2] = {{wakeUpEvent.fd, POLLIN, 0}, {displayDescriptor, POLLIN, 0}};
   const bool haveDisplay = displayDescriptor >= 0;
-  poll(watched, haveDisplay ? 2 : 1, haveDisplay ? safetyTimeoutMs : pollingIntervalMs);
-  drainWakeUpEvent();
+  const int ready = poll(watched, haveDisplay ? 2 : 1, haveDisplay ? safetyTimeoutMs : pollingIntervalMs);
+  if (ready > 0 && (watched[0].revents & POLLIN) != 0) drainWakeUpEvent();
   // From here on a new hand-off writes the event again, so none is missed between the take that
   // follows and the next wait.
   wakeUpPending.store(false, std::memory_order_release);
