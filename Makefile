@@ -54,7 +54,7 @@ soak: build
 bench: deps
 	@bash scripts/install-deps.sh scripts/deps-bench.txt
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
-	cmake --build build-bench -j $(JOBS) --target benchmarks
+	cmake --build build-bench -j $(JOBS) --target benchmarks morqa-sim
 	bash bench/run-benchmarks.sh build-bench
 
 # The Debian package, build-package/morqa-capture_<version>_<arch>.deb, and lintian's findings.

@@ -5,7 +5,8 @@
 // spent per frame meanwhile. 7b, 7c: the viewer's share of a core while the device sends at the
 // real line speed (small frames) and at 1 MB/s (full frames), paced. 7e, given an earlier build of
 // the program: its processor time per frame at full speed beside this build's, in the same run.
-// 7f, 7g: a plain 4 KiB read() loop on the same kind of line, the floor under 7a and 7e.
+// 7f, 7g: a plain 4 KiB read() loop on the same kind of line, the floor under 7a and 7e. 7j, 7k:
+// 7a and 7e again with two frames taking turns, so that every frame changes every pixel.
 #include <unistd.h>
 
 #include <atomic>
@@ -43,24 +44,23 @@ std::vector<std::uint8_t> frameOf(unsigned width, unsigned height, unsigned seed
   return bytes;
 }
 
-// Writes `frame` over and over, as fast as the line takes it or at `bytesPerSecond` when it is not
-// 0, counting whole frames written, until destroyed.
+using Frames = std::vector<std::vector<std::uint8_t>>;
+
+// Writes `frames` in turn over and over, as fast as the line takes them or at `bytesPerSecond`
+// when it is not 0, counting whole frames written, until destroyed.
 class Sender {
  public:
-  Sender(PseudoTerminal& device, std::vector<std::uint8_t> frame, double bytesPerSecond)
-      : frame(std::move(frame)), thread([this, &device, bytesPerSecond] {
+  Sender(PseudoTerminal& device, Frames turns, double bytesPerSecond)
+      : toSend(std::move(turns)), thread([this, &device, bytesPerSecond] {
           const auto start = std::chrono::steady_clock::now();
           double sent = 0;
-          while (!stop.load()) {
-            if (bytesPerSecond > 0) {
-              const double due = bytesPerSecond * secondsOf(std::chrono::steady_clock::now() - start);
-              if (sent + static_cast<double>(this->frame.size()) > due) {
-                std::this_thread::sleep_for(1ms);
-                continue;
-              }
-            }
-            if (!device.send(this->frame, std::chrono::hours(24), &stop)) break;
-            sent += static_cast<double>(this->frame.size());
+          for (std::size_t next = 0; !stop.load(); next = (next + 1) % toSend.size()) {
+            const std::vector<std::uint8_t>& frame = toSend[next];
+            const auto due = [&] { return bytesPerSecond * secondsOf(std::chrono::steady_clock::now() - start); };
+            while (bytesPerSecond > 0 && sent + static_cast<double>(frame.size()) > due() && !stop.load())
+              std::this_thread::sleep_for(1ms);
+            if (stop.load() || !device.send(frame, std::chrono::hours(24), &stop)) break;
+            sent += static_cast<double>(frame.size());
             frames.fetch_add(1);
           }
         }) {}
@@ -69,10 +69,9 @@ class Sender {
     thread.join();
   }
   std::uint64_t framesSent() const { return frames.load(); }
-  std::size_t frameSize() const { return frame.size(); }
 
  private:
-  const std::vector<std::uint8_t> frame;
+  const Frames toSend;
   std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> frames{0};
   std::thread thread;
@@ -86,14 +85,14 @@ struct Viewer {
 
 // Starts the viewer on a fresh pseudo-terminal, lets `sender` run, and calls `measure` with it.
 template <typename Measure>
-void withViewer(const Viewer& viewer, std::vector<std::uint8_t> frame, double bytesPerSecond, Measure measure) {
+void withViewer(const Viewer& viewer, Frames frames, double bytesPerSecond, Measure measure) {
   PseudoTerminal device;
   ViewerProcess process(viewer.program, device.slavePath(), {"SDL_FRAMEBUFFER_ACCELERATION=0"});
   if (viewer.needsKey && !process.connectCom1()) {
     std::fprintf(stderr, "bench: %s did not connect\n", viewer.name);
     return;
   }
-  Sender sender(device, std::move(frame), bytesPerSecond);
+  Sender sender(device, std::move(frames), bytesPerSecond);
   std::this_thread::sleep_for(warmUp);
   measure(process, sender);
 }
@@ -104,9 +103,18 @@ struct FullSpeed {
 };
 
 // Full frames taken per second, and the processor time the viewer spent per frame.
-FullSpeed fullSpeedFrames(const Viewer& viewer) {
+// The same frame over and over leaves the picture as it was, which a viewer that draws only what
+// changed hardly draws at all; frames that take turns change every pixel every time.
+enum class Flood { sameFrame, changingFrames };
+
+Frames floodFrames(Flood flood) {
+  if (flood == Flood::sameFrame) return {fullFrame()};
+  return {fullFrame(0), fullFrame(1)};
+}
+
+FullSpeed fullSpeedFrames(const Viewer& viewer, Flood flood = Flood::sameFrame) {
   FullSpeed result;
-  withViewer(viewer, fullFrame(), 0, [&](ViewerProcess& process, Sender& sender) {
+  withViewer(viewer, floodFrames(flood), 0, [&](ViewerProcess& process, Sender& sender) {
     const std::uint64_t before = sender.framesSent();
     const double processorBefore = processorSeconds(process.pid());
     const auto start = std::chrono::steady_clock::now();
@@ -115,15 +123,16 @@ FullSpeed fullSpeedFrames(const Viewer& viewer) {
     result.framesPerSecond = frames / secondsOf(std::chrono::steady_clock::now() - start);
     if (frames > 0) result.processorSecondsPerFrame = (processorSeconds(process.pid()) - processorBefore) / frames;
   });
-  std::fprintf(stderr, "%s at full speed: %.0f frames/s, %.0f us of processor time a frame\n", viewer.name,
-               result.framesPerSecond, result.processorSecondsPerFrame * 1e6);
+  std::fprintf(stderr, "%s at full speed (%s): %.0f frames/s, %.0f us of processor time a frame\n", viewer.name,
+               flood == Flood::sameFrame ? "the same frame" : "changing frames", result.framesPerSecond,
+               result.processorSecondsPerFrame * 1e6);
   return result;
 }
 
 // Share of a core the viewer's process uses while the device sends at the given pace.
 double pacedShare(const Viewer& viewer, std::vector<std::uint8_t> frame, double bytesPerSecond) {
   double share = 0;
-  withViewer(viewer, std::move(frame), bytesPerSecond, [&](ViewerProcess& process, Sender&) {
+  withViewer(viewer, {std::move(frame)}, bytesPerSecond, [&](ViewerProcess& process, Sender&) {
     const double before = processorSeconds(process.pid());
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(cpuSpan);
@@ -190,6 +199,32 @@ int main(int argc, char** argv) {
         formatted("%.2f",
                   earlierSpeed.processorSecondsPerFrame > 0 ? loopPerFrame / earlierSpeed.processorSecondsPerFrame : 0),
         "-", "-");
+  }
+
+  const FullSpeed oursChanging = fullSpeedFrames(ours, Flood::changingFrames);
+  const FullSpeed referenceChanging = fullSpeedFrames(reference, Flood::changingFrames);
+  printRow("7j full speed, every frame changing every pixel, against the Python reference viewer",
+           formatted("%.0f frames/s", oursChanging.framesPerSecond) +
+               formatted(", %.0f us a frame", oursChanging.processorSecondsPerFrame * 1e6),
+           formatted("reference %.0f frames/s", referenceChanging.framesPerSecond) +
+               formatted(", %.0f us a frame", referenceChanging.processorSecondsPerFrame * 1e6),
+           formatted("%.2f", referenceChanging.framesPerSecond > 0
+                                 ? oursChanging.framesPerSecond / referenceChanging.framesPerSecond
+                                 : 0),
+           ">= 3.5x the reference", verdict(oursChanging.framesPerSecond >= 3.5 * referenceChanging.framesPerSecond));
+  if (argc == 4) {
+    const Viewer earlier{"earlier build", argv[3], true};
+    const FullSpeed earlierChanging = fullSpeedFrames(earlier, Flood::changingFrames);
+    const FullSpeed oursChangingAgain = fullSpeedFrames(ours, Flood::changingFrames);
+    const double oursPerFrame =
+        (oursChanging.processorSecondsPerFrame + oursChangingAgain.processorSecondsPerFrame) / 2;
+    const double ratio =
+        earlierChanging.processorSecondsPerFrame > 0 ? oursPerFrame / earlierChanging.processorSecondsPerFrame : 0;
+    printRow("7k CPU per frame, every frame changing every pixel, against an earlier build",
+             formatted("%.0f us", oursPerFrame * 1e6),
+             formatted("earlier build %.0f us", earlierChanging.processorSecondsPerFrame * 1e6) +
+                 formatted(" at %.0f frames/s", earlierChanging.framesPerSecond),
+             formatted("%.2f", ratio), "<= 0.7", verdict(ratio > 0 && ratio <= 0.7));
   }
 
   // Small frames at the line speed: a 64 x 48 frame is a quarter of a second of the line.
