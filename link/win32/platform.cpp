@@ -326,7 +326,7 @@ class Win32Platform final : public Platform {
 
  private:
   std::mutex stateLock;
-  std::vector<Handle> clearEvents;              // under stateLock
+  std::vector<Handle> clearEvents;             // under stateLock
   std::map<Handle, PortReadAhead> readAheads;  // by port, under stateLock
 
   void forgetClear(Handle event) { std::erase(clearEvents, event); }
