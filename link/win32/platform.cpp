@@ -226,7 +226,7 @@ class Win32Platform final : public Platform {
   // 1000 ms alike. Sizing the read to the queue works with the plain time-outs on every Windows.
   // Bytes a read ahead holds are handed out first. The queue is asked for before reading (under
   // Wine that costs no server request, the read does), so that a read never waits for more than
-  // has arrived.
+  // has arrived, but for a read ahead of a full queue, which the quiet time ends.
   IoResult readBytes(Handle port, std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t& count,
                      Overlapped& record) override {
     {
