@@ -6,10 +6,15 @@
 #include <windows.h>
 #include <process.h>
 
+#include <algorithm>
+#include <map>
+#include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "link/port_types.h"
+#include "link/win32/read_ahead.h"
 
 // The line settings are handed over with their length from sizeof; on this ABI that is the 28
 // bytes every Windows expects.
@@ -21,6 +26,12 @@ namespace linkos {
 namespace {
 
 HANDLE native(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// A pseudo-terminal's line discipline holds 4095 bytes at most: a queue this full means the sender
+// is waiting for room, and the next read fetches ahead.
+constexpr DWORD fullQueue = 4095;
+// The quiet time on the line that ends a read fetching ahead, in milliseconds: the shortest there is.
+constexpr DWORD quietEndsReadMs = 1;
 
 // OVERLAPPED is an implicit-lifetime type, so the record's bytes hold one from the start.
 OVERLAPPED* systemRecord(Overlapped& record) { return std::launder(reinterpret_cast<OVERLAPPED*>(record.system)); }
@@ -77,6 +88,24 @@ unsigned __stdcall threadMain(void* start) {
   return 0;
 }
 
+// A read ahead and the record of the system read filling it, if one is under way.
+struct PortReadAhead {
+  ReadAhead ahead;
+  const Overlapped* filling = nullptr;
+};
+
+// Keeps the calling thread's last error across the platform's own bookkeeping, for describeLastError.
+class LastErrorKept {
+ public:
+  LastErrorKept() : error(GetLastError()) {}
+  ~LastErrorKept() { SetLastError(error); }
+  LastErrorKept(const LastErrorKept&) = delete;
+  LastErrorKept& operator=(const LastErrorKept&) = delete;
+
+ private:
+  DWORD error;
+};
+
 class Win32Platform final : public Platform {
  public:
   Handle createEvent(bool manualReset) override {
@@ -84,8 +113,21 @@ class Win32Platform final : public Platform {
     return event ? reinterpret_cast<Handle>(event) : invalidHandle;
   }
 
-  bool setEvent(Handle event) override { return SetEvent(native(event)) != 0; }
-  bool resetEvent(Handle event) override { return ResetEvent(native(event)) != 0; }
+  // Each of these is a request to the Wine server there; the link resets its transfer events after
+  // every read, most of them served from a read ahead that never touched the event. An event is
+  // known to be clear from its reset until it is set or handed to a transfer.
+  bool setEvent(Handle event) override {
+    std::lock_guard lock(stateLock);
+    forgetClear(event);
+    return SetEvent(native(event)) != 0;
+  }
+  bool resetEvent(Handle event) override {
+    std::lock_guard lock(stateLock);
+    if (std::find(clearEvents.begin(), clearEvents.end(), event) != clearEvents.end()) return true;
+    if (!ResetEvent(native(event))) return false;
+    clearEvents.push_back(event);
+    return true;
+  }
 
   int waitForAny(const Handle* events, int count) override {
     if (count < 1 || count > MAXIMUM_WAIT_OBJECTS) return -1;
@@ -103,7 +145,14 @@ class Win32Platform final : public Platform {
     return -1;
   }
 
-  void closeHandle(Handle handle) override { CloseHandle(native(handle)); }
+  void closeHandle(Handle handle) override {
+    {
+      std::lock_guard lock(stateLock);
+      forgetClear(handle);
+      readAheads.erase(handle);
+    }
+    CloseHandle(native(handle));
+  }
 
   Handle openPort(const std::string& name, LinkFailure& failure) override {
     // Windows names its ports itself: the name is the device.
@@ -121,11 +170,14 @@ class Win32Platform final : public Platform {
 
   bool watchNoLineEvents(Handle port) override { return SetCommMask(native(port), 0) != 0; }
 
-  // All five time-outs 0: a read completes when the bytes it asked for have arrived, and writes
-  // never time out. readBytes asks for no more than the driver already holds, so a read of a run
-  // completes at once and only a read of an empty queue waits (for one byte).
+  // No total time-outs: a read completes when the bytes it asked for have arrived, or once the line
+  // has been quiet for quietEndsReadMs after its first byte; writes never time out. readBytes asks
+  // for no more than the driver already holds, so a read of a run completes at once and only a
+  // read of an empty queue waits (for one byte), except a read ahead of a full queue, which the
+  // quiet time ends.
   bool setReadsToWaitForData(Handle port) override {
     COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = quietEndsReadMs;
     return SetCommTimeouts(native(port), &timeouts) != 0;
   }
 
@@ -159,11 +211,12 @@ class Win32Platform final : public Platform {
     return SetCommState(native(port), &dcb) != 0;
   }
 
+  // What the driver holds and what a read ahead has fetched of it.
   bool inputQueued(Handle port, std::uint32_t& count) override {
-    DWORD errors = 0;
-    COMSTAT status{};
-    if (!ClearCommError(native(port), &errors, &status)) return false;
-    count = status.cbInQue;
+    if (!queuedBySystem(port, count)) return false;
+    std::lock_guard lock(stateLock);
+    auto found = readAheads.find(port);
+    if (found != readAheads.end()) count += found->second.ahead.waiting();
     return true;
   }
 
@@ -171,20 +224,31 @@ class Win32Platform final : public Platform {
   // ReadTotalTimeoutMultiplier MAXDWORD, a constant below MAXDWORD) left a 4 KiB overlapped read
   // under Wine waiting with three bytes in for ten seconds, with a constant of MAXDWORD - 1 and of
   // 1000 ms alike. Sizing the read to the queue works with the plain time-outs on every Windows.
+  // Bytes a read ahead holds are handed out first. The queue is asked for before reading (under
+  // Wine that costs no server request, the read does), so that a read never waits for more than
+  // has arrived, but for a read ahead of a full queue, which the quiet time ends.
   IoResult readBytes(Handle port, std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t& count,
                      Overlapped& record) override {
-    if (capacity > 1) {
-      std::uint32_t queued = 0;
-      if (inputQueued(port, queued) && queued < capacity) capacity = queued > 0 ? queued : 1;
+    {
+      std::lock_guard lock(stateLock);
+      auto found = readAheads.find(port);
+      if (found != readAheads.end() && found->second.ahead.waiting() > 0) {
+        count = found->second.ahead.take(buffer, capacity);
+        return IoResult::Completed;
+      }
     }
+    std::uint32_t queued = 0;
+    const bool queueKnown = capacity > 1 && queuedBySystem(port, queued);
+    if (queueKnown && queued >= fullQueue) return readAhead(port, buffer, capacity, count, record);
+    if (queueKnown && queued < capacity) capacity = queued > 0 ? queued : 1;
     DWORD moved = 0;
-    BOOL done = ReadFile(native(port), buffer, capacity, &moved, freshRecord(record));
+    BOOL done = ReadFile(native(port), buffer, capacity, &moved, startRecord(record));
     return started(done, moved, count);
   }
 
   IoResult writeByte(Handle port, const std::uint8_t* byte, std::uint32_t& count, Overlapped& record) override {
     DWORD moved = 0;
-    BOOL done = WriteFile(native(port), byte, 1, &moved, freshRecord(record));
+    BOOL done = WriteFile(native(port), byte, 1, &moved, startRecord(record));
     return started(done, moved, count);
   }
 
@@ -192,12 +256,16 @@ class Win32Platform final : public Platform {
     DWORD moved = 0;
     if (GetOverlappedResult(native(port), systemRecord(record), &moved, FALSE)) {
       count = moved;
+      std::lock_guard lock(stateLock);
+      if (PortReadAhead* filled = fillingFrom(port, record)) count = filled->ahead.finish(moved);
       return IoResult::Completed;
     }
     // Without waiting, Windows reports a transfer still under way as ERROR_IO_INCOMPLETE; it is
     // as unfinished as ERROR_IO_PENDING and no reason to end the link.
     DWORD error = GetLastError();
-    return error == ERROR_IO_INCOMPLETE || error == ERROR_IO_PENDING ? IoResult::Pending : IoResult::Failed;
+    if (error == ERROR_IO_INCOMPLETE || error == ERROR_IO_PENDING) return IoResult::Pending;
+    dropReadAhead(port, record);
+    return IoResult::Failed;
   }
 
   // CancelIo reaches the transfers that the calling thread started: the worker's own, as every
@@ -207,6 +275,7 @@ class Win32Platform final : public Platform {
     CancelIo(native(port));
     DWORD moved = 0;
     GetOverlappedResult(native(port), systemRecord(record), &moved, TRUE);
+    dropReadAhead(port, record);
   }
 
   bool startThread(Thread& thread, void (*entry)(void*), void* argument, std::uint32_t& threadId) override {
@@ -253,6 +322,68 @@ class Win32Platform final : public Platform {
         failure.reason = systemMessage(error);
         return;
     }
+  }
+
+ private:
+  std::mutex stateLock;
+  std::vector<Handle> clearEvents;             // under stateLock
+  std::map<Handle, PortReadAhead> readAheads;  // by port, under stateLock
+
+  void forgetClear(Handle event) { std::erase(clearEvents, event); }
+
+  // Each transfer starts from a clean record, and its event is set when it completes.
+  OVERLAPPED* startRecord(Overlapped& record) {
+    {
+      std::lock_guard lock(stateLock);
+      forgetClear(record.event);
+    }
+    return freshRecord(record);
+  }
+
+  static bool queuedBySystem(Handle port, std::uint32_t& count) {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(native(port), &errors, &status)) return false;
+    count = status.cbInQue;
+    return true;
+  }
+
+  // One system read into the port's read-ahead block; its first bytes go to `buffer`.
+  IoResult readAhead(Handle port, std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t& count,
+                     Overlapped& record) {
+    OVERLAPPED* overlapped = startRecord(record);
+    ReadAhead* ahead = nullptr;
+    {
+      std::lock_guard lock(stateLock);
+      PortReadAhead& portAhead = readAheads[port];
+      portAhead.filling = &record;
+      portAhead.ahead.startInto(buffer, capacity);
+      ahead = &portAhead.ahead;
+    }
+    DWORD moved = 0;
+    if (ReadFile(native(port), ahead->block(), ReadAhead::readAheadCapacity, &moved, overlapped)) {
+      std::lock_guard lock(stateLock);
+      readAheads[port].filling = nullptr;
+      count = ahead->finish(moved);
+      return IoResult::Completed;
+    }
+    if (GetLastError() == ERROR_IO_PENDING) return IoResult::Pending;
+    dropReadAhead(port, record);
+    return IoResult::Failed;
+  }
+
+  // Under stateLock: the port's read ahead when `record` is the read filling it.
+  PortReadAhead* fillingFrom(Handle port, const Overlapped& record) {
+    auto found = readAheads.find(port);
+    if (found == readAheads.end() || found->second.filling != &record) return nullptr;
+    found->second.filling = nullptr;
+    return &found->second;
+  }
+
+  void dropReadAhead(Handle port, const Overlapped& record) {
+    LastErrorKept kept;
+    std::lock_guard lock(stateLock);
+    if (PortReadAhead* dropped = fillingFrom(port, record)) dropped->ahead.abandon();
   }
 };
 
