@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "capture/capture_queue.h"
 #include "capture/frame_fan_out.h"
 #include "capture/raw_format.h"
 #include "stream/screen_stream.h"
@@ -47,6 +48,8 @@ struct Playback {
   bool cut = false;
   std::uint64_t cutOffset = 0;
   std::string failure;
+  // What the capture's producers did before this file played.
+  bool producersWaitedBefore = false;
 };
 
 Playback* playing = nullptr;
@@ -169,6 +172,11 @@ void startPlayback(const std::string& path, bool fast, bool captions) {
   playing->path = path;
   playing->fast = fast;
   playing->captions = captions;
+  // A played file has no live line to keep up with: a writer that falls behind holds the playing
+  // instead of losing frames, in the window as headless. A stop or a pause is not held up for
+  // long: the writer always frees a slot, and the frame's end after it looks at both.
+  playing->producersWaitedBefore = producersWaitForWriters();
+  setProducersWaitForWriters(true);
   playingCaption = "Morqa Screen Capture - " + baseName(path);
   playing->thread = std::thread(play, std::ref(*playing));
 }
@@ -182,6 +190,8 @@ void stopPlayback() {
   playing->changed.notify_all();
   playing->thread.join();
   const Playback& p = *playing;
+  // A port opened next is live again.
+  setProducersWaitForWriters(p.producersWaitedBefore);
   std::string line = "Played " + std::to_string(p.bytes) + " bytes in " + std::to_string(p.records) + " records, " +
                      std::to_string(p.microseconds / 1000000) + "." + std::to_string(p.microseconds / 100000 % 10) +
                      " s of " + p.path;

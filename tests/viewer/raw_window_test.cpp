@@ -6,6 +6,7 @@
 #include "picture_files.h"
 #include "port_test_fixture.h"
 #include "raw_file_model.h"
+#include "screen_model.h"
 
 namespace {
 
@@ -71,24 +72,38 @@ TEST_F(RawWindowTest, AReconnectWhileSavingIsAnEndRecordAndTheSecondConnectionPl
   EXPECT_TRUE(last->front().pixels == shownLive) << "the second connection's frame plays otherwise than it showed";
 }
 
-// A raw file written as docs/raw-format.md describes it: 160x120 frames at 0.1 s, 3.1 s and 6.1 s.
-void writePacedFile(const std::string& path, const std::vector<std::uint8_t>& codes) {
+constexpr std::size_t mostRecordBytes = 65536;
+
+// A raw file written as docs/raw-format.md describes it, a record a frame: the first
+// `firstDelay` after the start, each other `delay` after the one before.
+void writeRawFile(const std::string& path, const std::vector<std::vector<std::uint8_t>>& frames,
+                  std::uint64_t firstDelay, std::uint64_t delay) {
   std::vector<std::uint8_t> bytes = {'M', 'O', 'R', 'Q', 'A', 'R', 'A', 'W', 1, 0, 0, 0, 0x00, 0x10, 0x0E, 0x00};
   bytes.insert(bytes.end(), 8, 0x00);
   auto varint = [&](std::uint64_t value) {
     for (; value >= 0x80; value >>= 7) bytes.push_back(static_cast<std::uint8_t>(value | 0x80));
     bytes.push_back(static_cast<std::uint8_t>(value));
   };
-  std::uint64_t delay = 100'000;
-  for (const std::uint8_t code : codes) {
-    const auto frame = wireFrame(160, 120, filled(160, 120, code));
-    varint(delay);
-    varint(frame.size());
-    bytes.insert(bytes.end(), frame.begin(), frame.end());
-    delay = 3'000'000;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    // A record holds at most 65,536 bytes: a larger frame goes on in records at no delay.
+    const auto& frame = frames[i];
+    for (std::size_t at = 0; at < frame.size(); at += mostRecordBytes) {
+      const std::size_t size = std::min(mostRecordBytes, frame.size() - at);
+      varint(at != 0 ? 0 : i == 0 ? firstDelay : delay);
+      varint(size);
+      bytes.insert(bytes.end(), frame.begin() + static_cast<std::ptrdiff_t>(at),
+                   frame.begin() + static_cast<std::ptrdiff_t>(at + size));
+    }
   }
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// 160x120 frames at 0.1 s, 3.1 s and 6.1 s.
+void writePacedFile(const std::string& path, const std::vector<std::uint8_t>& codes) {
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (const std::uint8_t code : codes) frames.push_back(wireFrame(160, 120, filled(160, 120, code)));
+  writeRawFile(path, frames, 100'000, 3'000'000);
 }
 
 TEST_F(RawWindowTest, APlayedFileShowsItsNamePausesStepsAFrameAndResumes) {
@@ -118,6 +133,49 @@ TEST_F(RawWindowTest, APlayedFileShowsItsNamePausesStepsAFrameAndResumes) {
   quit();
   EXPECT_NE(process->standardOutput().find("Played 57615 bytes in 3 records, "), std::string::npos)
       << process->standardOutput();
+}
+
+// Noise compresses little, so the recording's writer takes far longer for a frame than the player:
+// a played file has no live line to keep up with, so the player waits for the writer, and the
+// recording holds every frame the file holds, in order.
+TEST_F(RawWindowTest, AFileRecordedAsFastAsItPlaysKeepsEveryFrame) {
+  constexpr std::size_t frameCount = 150;
+  const std::string raw = folder / "noise.raw";
+  const std::string gif = folder / "noise.gif";
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<std::vector<std::uint32_t>> shown;
+  for (std::size_t i = 0; i < frameCount; ++i) {
+    const auto codes = noiseCodes(320 * 240, static_cast<std::uint32_t>(i + 1));
+    frames.push_back(wireFrame(320, 240, codes));
+    expected.draw(320, 240, codes);
+    shown.push_back(expected.pixels);
+  }
+  // Two records a frame.
+  writeRawFile(raw, frames, 0, 0);
+  start(MORQA_CAPTURE_PATH, portEnvironment({}), {"--play", raw, "--fast", "--record", gif});
+  // The file's end closes its connection, and with it the recording.
+  ASSERT_TRUE(waitForOutput("Recorded ", 60s)) << process->standardOutput() << process->standardError();
+  expectWindowShowsTheFrames();
+  quit();
+  EXPECT_EQ(process->standardError(), "");
+  const std::string output = process->standardOutput();
+  EXPECT_EQ(output.find("dropped"), std::string::npos) << output;
+  EXPECT_NE(output.find(" in " + std::to_string(2 * frameCount) + " records, "), std::string::npos) << output;
+
+  // Frames within one tick of the recording make one image; each image is a frame of the file,
+  // later than the one before, and the last is the file's last.
+  std::string error;
+  const auto images = decodePictures(gif, error);
+  ASSERT_TRUE(images) << error;
+  ASSERT_FALSE(images->empty());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < images->size(); ++i) {
+    const auto& pixels = (*images)[i].pixels;
+    while (next < shown.size() && shown[next] != pixels) ++next;
+    ASSERT_LT(next, shown.size()) << "image " << i << " is no later frame of the file";
+    ++next;
+  }
+  EXPECT_EQ(next, shown.size()) << "the last image is not the file's last frame";
 }
 
 }  // namespace
