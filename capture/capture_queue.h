@@ -2,12 +2,13 @@
 // writes files. With a live window the producer never waits on the writer: reserve() gives a slot
 // at once or none when the queue is full, and the caller counts what it had to drop. Without one,
 // or while a file plays (setProducersWaitForWriters), reserve() waits for a slot instead, so that
-// the link or the player stops taking bytes until the writer catches up and nothing is dropped. The slots are allocated
-// once, with the first one reserved; the writer thread starts with the first item and is ended by finish(), which first
-// lets it write everything queued. A writer whose work also depends on time gives an idle call: after each item, and
-// whenever the time it last asked for passes with nothing queued, it is called with the time and answers when it wants
-// to be called next. One producer at a time (the fan-out's lock orders them). The writer's time is measured, so that
-// falling behind can be blamed on what it is.
+// the link or the player stops taking bytes until the writer catches up and nothing is dropped.
+// The slots are allocated once, with the first one reserved; the writer thread starts with the
+// first item and is ended by finish(), which first lets it write everything queued. A writer whose
+// work also depends on time gives an idle call: after each item, and whenever the time it last
+// asked for passes with nothing queued, it is called with the time and answers when it wants to
+// be called next. One producer at a time (the fan-out's lock orders them). The writer's time is
+// measured, so that falling behind can be blamed on what it is.
 #pragma once
 
 #include <atomic>
@@ -38,7 +39,7 @@ void fillWithWholePicture(CaptureItem& item, CaptureItem::Kind kind, const CodeP
                           CaptureClock::time_point when);
 
 // Program-wide: on for a capture with no window to keep live, and while a file plays (nothing live
-// to keep); set by the main thread while no producer runs.
+// to keep); set by the main thread while no other thread produces.
 void setProducersWaitForWriters(bool wait);
 bool producersWaitForWriters();
 
