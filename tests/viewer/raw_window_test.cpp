@@ -102,6 +102,7 @@ void writeRawFile(const std::string& path, const std::vector<std::vector<std::ui
 // 160x120 frames at 0.1 s, 3.1 s and 6.1 s.
 void writePacedFile(const std::string& path, const std::vector<std::uint8_t>& codes) {
   std::vector<std::vector<std::uint8_t>> frames;
+  frames.reserve(codes.size());
   for (const std::uint8_t code : codes) frames.push_back(wireFrame(160, 120, filled(160, 120, code)));
   writeRawFile(path, frames, 100'000, 3'000'000);
 }
@@ -144,6 +145,8 @@ TEST_F(RawWindowTest, AFileRecordedAsFastAsItPlaysKeepsEveryFrame) {
   const std::string gif = folder / "noise.gif";
   std::vector<std::vector<std::uint8_t>> frames;
   std::vector<std::vector<std::uint32_t>> shown;
+  frames.reserve(frameCount);
+  shown.reserve(frameCount);
   for (std::size_t i = 0; i < frameCount; ++i) {
     const auto codes = noiseCodes(320 * 240, static_cast<std::uint32_t>(i + 1));
     frames.push_back(wireFrame(320, 240, codes));
