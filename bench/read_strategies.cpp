@@ -4,21 +4,12 @@
 // of its line discipline, refilled by a work item after each read that empties it, so this tells
 // whether the way the link reads still matters; not a table row. Each round gives every way one
 // second, in turn, on a fresh line; it prints the medians.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/resource.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
-#include "bench/frame_flood.h"
 #include "bench/median.h"
+#include "bench/plain_read_loop.h"
 
 namespace {
 
@@ -27,42 +18,24 @@ using namespace std::chrono_literals;
 constexpr int rounds = 7;
 constexpr auto warmUp = 200ms;
 constexpr auto turn = 1s;
-constexpr int idlePollMs = 50;
 // The link's wait watches its six events beside the port.
 constexpr int linkEventCount = 6;
 
-enum class Wait { afterEmptyRead, beforeEveryRead, inBlockingRead };
-
 struct Way {
   const char* name;
-  std::size_t readSize;
-  Wait wait;
-  std::chrono::microseconds pauseAfterRead;  // a sleep after each read that brought bytes
-  std::chrono::microseconds spinAfterRead;   // polling without a wait until bytes are there, at most this long
+  ReadWay read;
 };
 
 const Way ways[] = {
-    {"4 KiB reads, poll only after an empty read", 4096, Wait::afterEmptyRead, 0us, 0us},
-    {"16 KiB reads, the same", 16384, Wait::afterEmptyRead, 0us, 0us},
-    {"64 KiB reads, the same", 65536, Wait::afterEmptyRead, 0us, 0us},
-    {"4 KiB reads, poll of 7 descriptors before each", 4096, Wait::beforeEveryRead, 0us, 0us},
-    {"4 KiB blocking reads", 4096, Wait::inBlockingRead, 0us, 0us},
-    {"4 KiB reads, 20 us polling without a wait after each", 4096, Wait::afterEmptyRead, 0us, 20us},
-    {"4 KiB reads, 50 us sleep after each (coalescing)", 4096, Wait::afterEmptyRead, 50us, 0us},
+    {"4 KiB reads, poll only after an empty read", {4096, ReadWait::afterEmptyRead, linkEventCount, 0us, 0us}},
+    {"16 KiB reads, the same", {16384, ReadWait::afterEmptyRead, linkEventCount, 0us, 0us}},
+    {"64 KiB reads, the same", {65536, ReadWait::afterEmptyRead, linkEventCount, 0us, 0us}},
+    {"4 KiB reads, poll of 7 descriptors before each", {4096, ReadWait::beforeEveryRead, linkEventCount, 0us, 0us}},
+    {"4 KiB blocking reads", {4096, ReadWait::inBlockingRead, linkEventCount, 0us, 0us}},
+    {"4 KiB reads, 20 us polling without a wait after each",
+     {4096, ReadWait::afterEmptyRead, linkEventCount, 0us, 20us}},
+    {"4 KiB reads, 50 us sleep after each (coalescing)", {4096, ReadWait::afterEmptyRead, linkEventCount, 50us, 0us}},
 };
-
-struct Usage {
-  double processorSeconds = 0;
-  double taskSwitches = 0;
-};
-
-Usage threadUsage() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return {static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
-          static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw)};
-}
 
 struct Figures {
   double megabytesPerSecond = 0;
@@ -71,80 +44,11 @@ struct Figures {
   double switchesPerMegabyte = 0;
 };
 
-void spinUntilReadable(int fd, std::chrono::microseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  pollfd ready{fd, POLLIN, 0};
-  while (poll(&ready, 1, 0) == 0 && std::chrono::steady_clock::now() < until) {
-  }
-}
-
 Figures measure(const Way& way) {
-  PseudoTerminal device;
-  const int blocking = way.wait == Wait::inBlockingRead ? 0 : O_NONBLOCK;
-  const int fd = open(device.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | blocking);
-  termios raw{};
-  tcgetattr(fd, &raw);
-  cfmakeraw(&raw);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSANOW, &raw);
-  int events[linkEventCount];
-  for (int& event : events) event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-
-  // The reader notes its own usage where the measured second starts and ends.
-  enum Phase { warming, measuring, done, stopping };
-  std::atomic<int> phase{warming};
-  Usage atStart, atEnd;
-  double bytesAtStart = 0, bytesAtEnd = 0, readsAtStart = 0, readsAtEnd = 0;
-  std::thread reader([&] {
-    std::vector<std::uint8_t> buffer(way.readSize);
-    pollfd watched[linkEventCount + 1];
-    for (int i = 0; i < linkEventCount; ++i) watched[i] = {events[i], POLLIN, 0};
-    watched[linkEventCount] = {fd, POLLIN, 0};
-    double bytes = 0, reads = 0;
-    for (int seen = warming; seen != stopping;) {
-      if (const int now = phase.load(std::memory_order_acquire); now != seen) {
-        if (now == measuring) atStart = threadUsage(), bytesAtStart = bytes, readsAtStart = reads;
-        if (now == done) atEnd = threadUsage(), bytesAtEnd = bytes, readsAtEnd = reads;
-        seen = now;
-      }
-      if (way.wait == Wait::beforeEveryRead) poll(watched, linkEventCount + 1, idlePollMs);
-      const ssize_t got = read(fd, buffer.data(), buffer.size());
-      ++reads;
-      if (got > 0) {
-        bytes += static_cast<double>(got);
-        if (way.spinAfterRead > 0us) spinUntilReadable(fd, way.spinAfterRead);
-        if (way.pauseAfterRead > 0us) std::this_thread::sleep_for(way.pauseAfterRead);
-      } else if (way.wait == Wait::afterEmptyRead) {
-        poll(watched, linkEventCount + 1, idlePollMs);
-      }
-    }
-  });
-  Figures figures;
-  {
-    FrameFlood flood(device);
-    std::this_thread::sleep_for(warmUp);
-    phase.store(measuring, std::memory_order_release);
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(turn);
-    phase.store(done, std::memory_order_release);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(idlePollMs * 2));
-    phase.store(stopping, std::memory_order_release);
-    // A blocking reader leaves its read when the flood ends: the flood is still running here, so
-    // the read in progress completes.
-    reader.join();
-    const double megabytes = (bytesAtEnd - bytesAtStart) / 1e6;
-    figures.megabytesPerSecond = megabytes / seconds;
-    if (megabytes > 0) {
-      figures.processorMicrosPerMegabyte = (atEnd.processorSeconds - atStart.processorSeconds) * 1e6 / megabytes;
-      figures.readsPerMegabyte = (readsAtEnd - readsAtStart) / megabytes;
-      figures.switchesPerMegabyte = (atEnd.taskSwitches - atStart.taskSwitches) / megabytes;
-    }
-  }
-  close(fd);
-  for (int event : events) close(event);
-  return figures;
+  const PlainReadLoop loop = measurePlainReadLoop(warmUp, turn, way.read);
+  constexpr double bytesPerMegabyte = 1e6;
+  return {loop.bytesPerSecond / bytesPerMegabyte, loop.processorSecondsPerByte * 1e6 * bytesPerMegabyte,
+          loop.readsPerByte * bytesPerMegabyte, loop.taskSwitchesPerByte * bytesPerMegabyte};
 }
 
 }  // namespace
