@@ -31,6 +31,9 @@ struct CaptureItem {
   CaptureClock::time_point arrival;
   std::chrono::system_clock::time_point wallTime;  // for file names, in local time
   std::uint64_t dropped = 0;                       // for a Stop: frames that found no slot
+  // For a Stop that carries the picture its last dropped frames left (width x height codes): when
+  // that picture stood.
+  CaptureClock::time_point pictureAt;
   std::uint8_t codes[canvasWidth * canvasHeight];  // width x height of them
 };
 

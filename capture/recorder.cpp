@@ -123,9 +123,11 @@ struct Recorder::Writing {
     heldPicture = latest;
   }
 
-  void addFrame(const CaptureItem& item) {
+  void addFrame(const CaptureItem& item) { addPicture(item, item.arrival); }
+
+  void addPicture(const CaptureItem& item, CaptureClock::time_point at) {
     if (!file) return;
-    advanceTo(tickOf(item.arrival));
+    advanceTo(tickOf(at));
     if (!file) return;
     for (int y = 0; y < item.height; ++y)
       std::memcpy(latest.codes + y * canvasWidth, item.codes + y * item.width, item.width);
@@ -133,6 +135,7 @@ struct Recorder::Writing {
   }
 
   void stop(const CaptureItem& item) {
+    if (item.width != 0) addPicture(item, item.pictureAt);
     if (!file) return;
     const std::int64_t endTick = std::max(tickOf(item.arrival), currentTick);
     advanceTo(endTick);
@@ -240,6 +243,7 @@ struct Recorder::Writing {
 
 Recorder::Recorder(std::string path, bool replace, std::string folder)
     : queue(queuedFrames, writeItem, this, idle),
+      lastDropped(std::make_unique<CodePicture>()),
       writing(std::make_unique<Writing>(std::move(path), replace, std::move(folder), failure, queue)) {}
 
 Recorder::~Recorder() { queue.finish(); }
@@ -265,6 +269,8 @@ void Recorder::push(const CapturedFrame& frame) {
       tellUser(stderr, "Recording: %s does not keep up, frames are dropped (counted when it ends)\n",
                queue.whatFallsBehind().c_str());
     wholePictureNext = true;
+    std::memcpy(lastDropped->codes, frame.picture.codes, sizeof lastDropped->codes);
+    lastDroppedAt = frame.arrival;
     return;
   }
   item->kind = CaptureItem::Kind::Frame;
@@ -288,6 +294,17 @@ void Recorder::close(CaptureClock::time_point when) {
   // Never null: frames always leave this slot free.
   item->kind = CaptureItem::Kind::Stop;
   item->arrival = when;
+  item->width = item->height = 0;
+  if (wholePictureNext) {
+    // The last dropped frame's picture is stored after all, at its own time: that frame is no
+    // longer missing from the file.
+    item->width = canvasWidth;
+    item->height = canvasHeight;
+    std::memcpy(item->codes, lastDropped->codes, sizeof lastDropped->codes);
+    item->pictureAt = lastDroppedAt;
+    --dropped;
+    wholePictureNext = false;
+  }
   item->dropped = dropped;
   queue.commit();
   recording = false;

@@ -16,7 +16,9 @@
 // so a kill or a full disk before that leaves no file at all. When the writer falls behind and the
 // queue is full, frames are dropped and counted, the first drop of a recording is said on standard
 // error, and the next frame that fits is queued whole so that the file still shows exactly what
-// the window showed. One line on standard output when a recording's file appears and one when it
+// the window showed. The recorder keeps the picture the last dropped frame left; if the recording
+// ends before another frame fits, the end (whose slot is always free) carries it, so the file
+// still ends on the window's last picture. One line on standard output when a recording's file appears and one when it
 // ends, with its count of images.
 #pragma once
 
@@ -57,8 +59,10 @@ class Recorder : public FrameSink {
 
   // Producer side, under the fan-out's lock.
   bool recording = false;
-  bool wholePictureNext = false;
+  bool wholePictureNext = false;  // a frame was dropped since the last one queued
   std::uint64_t dropped = 0;
+  std::unique_ptr<CodePicture> lastDropped;  // the picture the last dropped frame left
+  CaptureClock::time_point lastDroppedAt;
 
   // Writer side.
   std::unique_ptr<Writing> writing;

@@ -53,7 +53,8 @@ TEST(PublishedFile, AnUnwritableFolderIsOneReasonAndLeavesNothing) {
 }
 
 // Frames pushed far faster than a GIF can be written: the pushes never wait, the drops are said
-// once and counted, and the file still shows only pictures the window showed, in their order.
+// once and counted, and the file still shows only pictures the window showed, in their order,
+// ending on the last one.
 TEST(RecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
   const TempDir folder;
   const std::string path = folder / "fast.gif";
@@ -123,6 +124,9 @@ TEST(RecorderFallingBehind, DropsFramesButKeepsTheFileTrueToTheWindow) {
                                   << next;
     ++next;
   }
+  // The last burst ends with the queue full, so its last frames find no slot: the end of the
+  // recording has to bring their picture.
+  EXPECT_EQ(read->back().pixels, shown.back()) << "the file does not end on the window's last picture";
 }
 
 }  // namespace
