@@ -3,11 +3,10 @@
 // address must be free (a second server on the same port is refused, never shared), small writes
 // leave at once, a send buffer small enough that a watcher who stops reading stalls its stream in
 // seconds, and a long queue for many connections that come at once (a page's watchers opening
-// together). Accepted connections are non-blocking: the server waits on them itself
-// (socket_io.h), each wait bounded by a deadline.
+// together). Connections are accepted by connection_waiter.h, non-blocking: the server waits on
+// them itself (socket_io.h), each wait bounded by a deadline.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -21,8 +20,3 @@ NativeSocket listenOn(const std::string& host, int port);
 
 // The port a listening socket is bound to.
 int boundPort(NativeSocket listening);
-
-// A connection that came within `wait`, non-blocking; noSocket when none came. An accept that
-// fails (no descriptor left) waits `wait` again before it returns, rather than be tried again at
-// once and at full speed.
-NativeSocket acceptConnection(NativeSocket listening, std::chrono::milliseconds wait);

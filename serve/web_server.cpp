@@ -11,7 +11,6 @@ using namespace std::chrono_literals;
 using Clock = HttpConnection::Clock;
 
 constexpr auto idleLimit = 10s;
-constexpr auto acceptCheckGap = 100ms;
 
 }  // namespace
 
@@ -28,6 +27,14 @@ bool WebServer::start(const ServeSettings& settings, std::string& error) {
             ": the port is in use, or the address is not one of this computer's";
     return false;
   }
+  waiter_ = std::make_unique<ConnectionWaiter>(listening_);
+  if (!waiter_->ready()) {
+    waiter_.reset();
+    closeSocket(listening_);
+    listening_ = noSocket;
+    error = "cannot serve at " + serveUrl(where.host, where.port, "") + ": the system gave no event to wait on";
+    return false;
+  }
   port_ = boundPort(listening_);
   stopping_ = false;
   connections_ = std::make_unique<ConnectionThreads>(mostConnections);
@@ -36,9 +43,7 @@ bool WebServer::start(const ServeSettings& settings, std::string& error) {
 }
 
 void WebServer::acceptConnections() {
-  while (!stopping_) {
-    const NativeSocket sock = acceptConnection(listening_, acceptCheckGap);
-    if (sock == noSocket) continue;
+  for (NativeSocket sock; (sock = waiter_->next()) != noSocket;) {
     connections_->enqueue([this, sock](bool overLimit) {
       HttpConnection connection(sock, stopping_);
       serve(connection, overLimit);
@@ -81,10 +86,12 @@ void WebServer::stop() {
   if (!connections_) return;
   feed_.stop();
   stopping_ = true;
+  waiter_->stopWaiting();
   if (listener_.joinable()) listener_.join();
   // The connections accepted and not yet served are closed.
   connections_->shutdown();
   connections_.reset();
+  waiter_.reset();
   closeSocket(listening_);
   listening_ = noSocket;
 }

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "serve/connection_threads.h"
+#include "serve/connection_waiter.h"
 #include "serve/listen_socket.h"
 #include "serve/live_feed.h"
 #include "serve/serve_address.h"
@@ -60,6 +61,7 @@ class WebServer {
   LiveFeed& feed_;
   ServeSettings settings_;
   NativeSocket listening_ = noSocket;
+  std::unique_ptr<ConnectionWaiter> waiter_;
   std::atomic<bool> stopping_{false};
   std::unique_ptr<ConnectionThreads> connections_;
   std::thread listener_;

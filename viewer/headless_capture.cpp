@@ -113,7 +113,7 @@ int waitForThePlaybacksEnd(const ViewerOptions& options, StatusLine& status) {
 
 int runHeadlessCapture(const ViewerOptions& options) {
   // No display: the wake-up only answers the worker and the stop signals.
-  if (!openMainThreadWakeUp(-1)) {
+  if (!openMainThreadWakeUp(windowless)) {
     std::fprintf(stderr, "%s: cannot create the wake-up event: %s\n", programName, std::strerror(errno));
     return exitFailed;
   }

@@ -5,10 +5,14 @@
 // messages (win32/main_thread_wakeup.cpp).
 #pragma once
 
-// displayFd: the display connection's descriptor where the display is one (X11), or -1 when the
-// video driver has none, in which case the main thread wakes every few milliseconds to poll SDL.
-// Windows ignores it: there the window's input arrives as messages to this thread. False (errno
-// set) when the wake-up event cannot be created.
+// What the main thread watches besides the wake-up: a display connection's descriptor (X11), or
+// one of these. Windows ignores it: there the window's input arrives as messages to this thread.
+// A video driver with no descriptor: the main thread wakes every few milliseconds to poll SDL.
+inline constexpr int displayWithoutDescriptor = -1;
+// No window at all: only requests and the safety time-out wake it.
+inline constexpr int windowless = -2;
+
+// False (errno set) when the wake-up event cannot be created.
 bool openMainThreadWakeUp(int displayFd);
 
 // Any thread, any time after openMainThreadWakeUp.

@@ -1,15 +1,12 @@
 #include "serve/listen_socket.h"
 
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -58,13 +55,4 @@ int boundPort(NativeSocket listening) {
   if (getsockname(static_cast<int>(listening), reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
   if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
   return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-}
-
-NativeSocket acceptConnection(NativeSocket listening, std::chrono::milliseconds wait) {
-  pollfd waiting{static_cast<int>(listening), POLLIN, 0};
-  if (poll(&waiting, 1, static_cast<int>(wait.count())) <= 0) return noSocket;
-  const int sock = accept4(static_cast<int>(listening), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (sock >= 0) return sock;
-  std::this_thread::sleep_for(wait);
-  return noSocket;
 }

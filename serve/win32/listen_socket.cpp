@@ -4,7 +4,6 @@
 #include <ws2tcpip.h>
 
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -65,17 +64,4 @@ int boundPort(NativeSocket listening) {
   if (getsockname(static_cast<SOCKET>(listening), reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
   if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
   return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-}
-
-NativeSocket acceptConnection(NativeSocket listening, std::chrono::milliseconds wait) {
-  WSAPOLLFD waiting{static_cast<SOCKET>(listening), POLLRDNORM, 0};
-  if (WSAPoll(&waiting, 1, static_cast<INT>(wait.count())) <= 0) return noSocket;
-  const SOCKET sock = accept(static_cast<SOCKET>(listening), nullptr, nullptr);
-  if (sock == INVALID_SOCKET) {
-    std::this_thread::sleep_for(wait);
-    return noSocket;
-  }
-  u_long nonBlocking = 1;
-  ioctlsocket(sock, FIONBIO, &nonBlocking);
-  return static_cast<NativeSocket>(sock);
 }

@@ -10,7 +10,8 @@
 namespace {
 
 // Input on the display is seen through its descriptor at once; the time-out only covers input
-// that SDL has taken off the connection without handing it out.
+// that SDL has taken off the connection without handing it out, and, with no window, a status
+// line's clock.
 constexpr int safetyTimeoutMs = 500;
 // Without a descriptor SDL must be polled often enough to act on a key within 10 ms.
 constexpr int pollingIntervalMs = 10;
@@ -24,7 +25,7 @@ struct WakeUpEvent {
 };
 
 WakeUpEvent wakeUpEvent;
-int displayDescriptor = -1;
+int displayDescriptor = windowless;
 std::atomic<bool> wakeUpPending{false};
 
 // One read takes the whole count and clears it; a second would only find the event empty.
@@ -50,8 +51,9 @@ void requestMainThreadWakeUp() {
 
 void waitForMainThreadWork() {
   pollfd watched[2] = {{wakeUpEvent.fd, POLLIN, 0}, {displayDescriptor, POLLIN, 0}};
-  const bool haveDisplay = displayDescriptor >= 0;
-  const int ready = poll(watched, haveDisplay ? 2 : 1, haveDisplay ? safetyTimeoutMs : pollingIntervalMs);
+  const bool haveDescriptor = displayDescriptor >= 0;
+  const bool pollSdl = displayDescriptor == displayWithoutDescriptor;
+  const int ready = poll(watched, haveDescriptor ? 2 : 1, pollSdl ? pollingIntervalMs : safetyTimeoutMs);
   if (ready > 0 && (watched[0].revents & POLLIN) != 0) drainWakeUpEvent();
   // From here on a new hand-off writes the event again, so none is missed between the take that
   // follows and the next wait.
