@@ -18,8 +18,8 @@
 // error, and the next frame that fits is queued whole so that the file still shows exactly what
 // the window showed. The recorder keeps the picture the last dropped frame left; if the recording
 // ends before another frame fits, the end (whose slot is always free) carries it, so the file
-// still ends on the window's last picture. One line on standard output when a recording's file appears and one when it
-// ends, with its count of images.
+// still ends on the window's last picture. One line on standard output when a recording's file
+// appears and one when it ends, with its count of images.
 #pragma once
 
 #include <atomic>
