@@ -44,57 +44,24 @@ std::vector<std::uint8_t> frameOf(unsigned width, unsigned height, unsigned seed
   return bytes;
 }
 
-using Frames = std::vector<std::vector<std::uint8_t>>;
-
-// Writes `frames` in turn over and over, as fast as the line takes them or at `bytesPerSecond`
-// when it is not 0, counting whole frames written, until destroyed.
-class Sender {
- public:
-  Sender(PseudoTerminal& device, Frames turns, double bytesPerSecond)
-      : toSend(std::move(turns)), thread([this, &device, bytesPerSecond] {
-          const auto start = std::chrono::steady_clock::now();
-          double sent = 0;
-          for (std::size_t next = 0; !stop.load(); next = (next + 1) % toSend.size()) {
-            const std::vector<std::uint8_t>& frame = toSend[next];
-            const auto due = [&] { return bytesPerSecond * secondsOf(std::chrono::steady_clock::now() - start); };
-            while (bytesPerSecond > 0 && sent + static_cast<double>(frame.size()) > due() && !stop.load())
-              std::this_thread::sleep_for(1ms);
-            if (stop.load() || !device.send(frame, std::chrono::hours(24), &stop)) break;
-            sent += static_cast<double>(frame.size());
-            frames.fetch_add(1);
-          }
-        }) {}
-  ~Sender() {
-    stop.store(true);
-    thread.join();
-  }
-  std::uint64_t framesSent() const { return frames.load(); }
-
- private:
-  const Frames toSend;
-  std::atomic<bool> stop{false};
-  std::atomic<std::uint64_t> frames{0};
-  std::thread thread;
-};
-
 struct Viewer {
   const char* name;
   std::string program;
   bool needsKey;  // the real program connects on key 1; the reference opens the port at once
 };
 
-// Starts the viewer on a fresh pseudo-terminal, lets `sender` run, and calls `measure` with it.
+// Starts the viewer on a fresh pseudo-terminal, lets a flood of `frames` run, and calls `measure` with it.
 template <typename Measure>
-void withViewer(const Viewer& viewer, Frames frames, double bytesPerSecond, Measure measure) {
+void withViewer(const Viewer& viewer, FloodFrames frames, double bytesPerSecond, Measure measure) {
   PseudoTerminal device;
   ViewerProcess process(viewer.program, device.slavePath(), {"SDL_FRAMEBUFFER_ACCELERATION=0"});
   if (viewer.needsKey && !process.connectCom1()) {
     std::fprintf(stderr, "bench: %s did not connect\n", viewer.name);
     return;
   }
-  Sender sender(device, std::move(frames), bytesPerSecond);
+  FrameFlood flood(device, std::move(frames), bytesPerSecond);
   std::this_thread::sleep_for(warmUp);
-  measure(process, sender);
+  measure(process, flood);
 }
 
 struct FullSpeed {
@@ -107,19 +74,19 @@ struct FullSpeed {
 // changed hardly draws at all; frames that take turns change every pixel every time.
 enum class Flood { sameFrame, changingFrames };
 
-Frames floodFrames(Flood flood) {
+FloodFrames floodFrames(Flood flood) {
   if (flood == Flood::sameFrame) return {fullFrame()};
   return {fullFrame(0), fullFrame(1)};
 }
 
 FullSpeed fullSpeedFrames(const Viewer& viewer, Flood flood = Flood::sameFrame) {
   FullSpeed result;
-  withViewer(viewer, floodFrames(flood), 0, [&](ViewerProcess& process, Sender& sender) {
-    const std::uint64_t before = sender.framesSent();
+  withViewer(viewer, floodFrames(flood), 0, [&](ViewerProcess& process, FrameFlood& writing) {
+    const std::uint64_t before = writing.framesWritten();
     const double processorBefore = processorSeconds(process.pid());
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(rateSpan);
-    const double frames = static_cast<double>(sender.framesSent() - before);
+    const double frames = static_cast<double>(writing.framesWritten() - before);
     result.framesPerSecond = frames / secondsOf(std::chrono::steady_clock::now() - start);
     if (frames > 0) result.processorSecondsPerFrame = (processorSeconds(process.pid()) - processorBefore) / frames;
   });
@@ -132,7 +99,7 @@ FullSpeed fullSpeedFrames(const Viewer& viewer, Flood flood = Flood::sameFrame) 
 // Share of a core the viewer's process uses while the device sends at the given pace.
 double pacedShare(const Viewer& viewer, std::vector<std::uint8_t> frame, double bytesPerSecond) {
   double share = 0;
-  withViewer(viewer, {std::move(frame)}, bytesPerSecond, [&](ViewerProcess& process, Sender&) {
+  withViewer(viewer, {std::move(frame)}, bytesPerSecond, [&](ViewerProcess& process, FrameFlood&) {
     const double before = processorSeconds(process.pid());
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(cpuSpan);

@@ -14,7 +14,6 @@
 // Without an earlier build it prints this build's figures alone.
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "bench/frame_bytes.h"
+#include "bench/frame_flood.h"
 #include "bench/median.h"
 #include "bench/process_stats.h"
 #include "bench/table_row.h"
@@ -42,28 +42,6 @@ constexpr auto connectPatience = 30s;
 constexpr char connectedCaption[] = "Morqa Screen Capture - Conncted";
 
 double secondsOf(std::chrono::steady_clock::duration length) { return std::chrono::duration<double>(length).count(); }
-
-// Full frames, two kinds in turn so that every code of every frame changes and each one is drawn
-// whole, as fast as the line takes them, counting those written whole, until destroyed.
-class ChangingFlood {
- public:
-  explicit ChangingFlood(PseudoTerminal& device)
-      : writer([this, &device] {
-          const std::vector<std::uint8_t> frames[] = {fullFrame(0), fullFrame(1)};
-          for (std::uint64_t n = 0; device.send(frames[n % 2], std::chrono::hours(24), &stop); ++n)
-            written.fetch_add(1);
-        }) {}
-  ~ChangingFlood() {
-    stop.store(true);
-    writer.join();
-  }
-  std::uint64_t framesWritten() const { return written.load(); }
-
- private:
-  std::atomic<bool> stop{false};
-  std::atomic<std::uint64_t> written{0};
-  std::thread writer;
-};
 
 // COM1 of the prefix leads to `device` while this lives; replaced in one step, since Wine may
 // look at the path at any moment.
@@ -111,7 +89,8 @@ bool measureTurn(const Setting& setting, Build& build) {
     std::fprintf(stderr, "bench: %s did not connect to COM1 under Wine\n", build.name);
     return false;
   }
-  const ChangingFlood flood(device);
+  // Two full frames in turn, so that every code of every frame changes and each is drawn whole.
+  const FrameFlood flood(device, {fullFrame(0), fullFrame(1)});
   std::this_thread::sleep_for(warmUp);
   const std::uint64_t framesBefore = flood.framesWritten();
   const double programBefore = processorSeconds(process.pid());
