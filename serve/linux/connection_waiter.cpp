@@ -23,7 +23,8 @@ struct ConnectionWaiter::Events {
 
 ConnectionWaiter::ConnectionWaiter(NativeSocket listening) : events_(std::make_unique<Events>()) {
   events_->listening = static_cast<int>(listening);
-  // Another thread's accept may take a connection the poll saw: then ours must not block.
+  // A connection can be reset between the poll that saw it and the accept: then the accept must
+  // not block.
   fcntl(events_->listening, F_SETFL, fcntl(events_->listening, F_GETFL) | O_NONBLOCK);
   events_->stop = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
