@@ -22,7 +22,7 @@
 #include "bench/table_row.h"
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"
-#include "viewer/window_handoff.h"
+#include "viewer/window/window_handoff.h"
 
 namespace {
 

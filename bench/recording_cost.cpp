@@ -25,7 +25,7 @@
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"
 #include "tools/support/temp_folder.h"
-#include "viewer/window_handoff_sink.h"
+#include "viewer/window/window_handoff_sink.h"
 
 namespace {
 

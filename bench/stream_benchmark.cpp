@@ -7,10 +7,10 @@
 #include "bench/median_reporter.h"
 #include "bench/stream_cases.h"
 #include "bench/table_row.h"
-#include "viewer/screen_update.h"
-#include "viewer/viewer.h"
-#include "viewer/window_handoff.h"
-#include "viewer/window_presenter.h"
+#include "viewer/program/viewer.h"
+#include "viewer/window/screen_update.h"
+#include "viewer/window/window_handoff.h"
+#include "viewer/window/window_presenter.h"
 
 namespace {
 

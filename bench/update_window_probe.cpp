@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "viewer/linux/sdl2_window_surface.h"
+#include "viewer/window/linux/sdl2_window_surface.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "capture/capture_file.h"
-#include "capture/counted_words.h"
 #include "capture/local_time.h"
 #include "capture/png_picture.h"
+#include "text/counted_words.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "capture/counted_words.h"
 #include "capture/local_time.h"
-#include "capture/user_message.h"
+#include "text/counted_words.h"
+#include "text/user_message.h"
 
 namespace {
 

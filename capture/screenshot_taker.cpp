@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "capture/capture_file.h"
-#include "capture/counted_words.h"
 #include "capture/local_time.h"
 #include "capture/png_picture.h"
-#include "capture/user_message.h"
+#include "text/counted_words.h"
+#include "text/user_message.h"
 
 namespace {
 

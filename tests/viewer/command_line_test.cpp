@@ -1,4 +1,4 @@
-#include "viewer/command_line.h"
+#include "viewer/options/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/stop_signals.h"
+#include "viewer/process/stop_signals.h"
 
 void PrintTo(const ViewerOptions& o, std::ostream* out) {
   *out << "{help " << o.showHelp << ", version " << o.showVersion << ", port '" << o.port << "', capture-dir '"

@@ -1,6 +1,6 @@
-// The exit statuses are listed once (viewer/exit_status.h); --help and the man page must say them
+// The exit statuses are listed once (viewer/options/exit_status.h); --help and the man page must say them
 // as that list does.
-#include "viewer/exit_status.h"
+#include "viewer/options/exit_status.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "viewer/command_line.h"
+#include "viewer/options/command_line.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ Entries tableEntries() {
 
 TEST(ExitStatusTable, IsTheManPagesTable) {
   EXPECT_EQ(manPageEntries(), tableEntries())
-      << "docs/morqa-capture.1.in's EXIT STATUS differs from viewer/exit_status.cpp";
+      << "docs/morqa-capture.1.in's EXIT STATUS differs from viewer/options/exit_status.cpp";
 }
 
 TEST(ExitStatusTable, ListsTheStatusesTheProgramGives) {

@@ -1,10 +1,10 @@
 // The lines a headless run prints, and every other line that counts frames, for counts 0, 1 and 2.
-#include "viewer/headless_progress.h"
+#include "viewer/headless/headless_progress.h"
 
 #include <gtest/gtest.h>
 
-#include "capture/counted_words.h"
-#include "viewer/line_statistics.h"
+#include "text/counted_words.h"
+#include "viewer/connection/line_statistics.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "viewer/key_commands.h"
+#include "viewer/window/key_commands.h"
 
 namespace {
 

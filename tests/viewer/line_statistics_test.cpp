@@ -1,4 +1,4 @@
-#include "viewer/line_statistics.h"
+#include "viewer/connection/line_statistics.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "viewer/main_thread_wakeup.h"
+#include "viewer/process/main_thread_wakeup.h"
 
 namespace {
 

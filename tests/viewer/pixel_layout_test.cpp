@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "viewer/pixel_layout.h"
+#include "viewer/window/pixel_layout.h"
 
 namespace {
 

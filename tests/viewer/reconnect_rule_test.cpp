@@ -12,7 +12,7 @@
 #include <string>
 
 #include "link/linux/device_identity.h"
-#include "viewer/reconnect_rule.h"
+#include "viewer/connection/reconnect_rule.h"
 
 namespace {
 

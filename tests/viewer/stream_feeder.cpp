@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "stream/screen_stream.h"
-#include "viewer/viewer.h"
+#include "viewer/program/viewer.h"
 
 int main() {
   startViewer();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "viewer/video_driver_check.h"
+#include "viewer/window/video_driver_check.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "stream/screen_stream.h"
-#include "viewer/main_thread_wakeup.h"
-#include "viewer/window_handoff.h"
+#include "viewer/process/main_thread_wakeup.h"
+#include "viewer/window/window_handoff.h"
 
 namespace {
 

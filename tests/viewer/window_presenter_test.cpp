@@ -8,9 +8,9 @@
 
 #include "stream/palette.h"
 
-#include "viewer/window_handoff.h"
-#include "viewer/window_presenter.h"
-#include "viewer/window_zoom.h"
+#include "viewer/window/window_handoff.h"
+#include "viewer/window/window_presenter.h"
+#include "viewer/window/window_zoom.h"
 
 namespace {
 

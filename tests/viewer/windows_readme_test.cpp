@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "viewer/command_line.h"
-#include "viewer/key_commands.h"
+#include "viewer/options/command_line.h"
+#include "viewer/window/key_commands.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <deque>
 #include <mutex>
 
-#include "viewer/main_thread_wakeup.h"
+#include "viewer/process/main_thread_wakeup.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 
 #include "stream/code_picture.h"
 #include "stream/line_counts.h"
-#include "viewer/capture_session.h"
+#include "viewer/capturing/capture_session.h"
+#include "viewer/connection/port_advice.h"
+#include "viewer/connection/port_commands.h"
 #include "viewer/osd/boxes.h"
 #include "viewer/osd/font.h"
 #include "viewer/osd/message_log.h"
-#include "viewer/port_advice.h"
-#include "viewer/port_commands.h"
-#include "viewer/window_presenter.h"
-#include "viewer/window_zoom.h"
+#include "viewer/window/window_presenter.h"
+#include "viewer/window/window_zoom.h"
 
 namespace {
 

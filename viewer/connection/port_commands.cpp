@@ -1,0 +1,228 @@
+#include "viewer/connection/port_commands.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "capture/frame_fan_out.h"
+#include "link/serial_link.h"
+#include "stream/screen_stream.h"
+#include "text/user_message.h"
+#include "viewer/connection/device_watch.h"
+#include "viewer/connection/line_statistics.h"
+#include "viewer/connection/link_status.h"
+#include "viewer/connection/reconnect_rule.h"
+#include "viewer/options/command_line.h"
+#include "viewer/osd/message_log.h"
+#include "viewer/playback/raw_playback.h"
+#include "viewer/saving/line_saving.h"
+#include "viewer/window/window_handoff.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int highestPort = 8;
+constexpr std::int32_t noParity = 0;
+constexpr std::uint8_t eightDataBits = 8;
+
+std::unique_ptr<SerialLink> currentLink;
+std::uint32_t baudRate = defaultBaudRate;
+bool automaticReconnect = true;
+
+// The connection the current link serves, or served until its device went.
+struct Connection {
+  std::string portName;  // COM<n> or a device path, as the user chose it
+  // What the name resolved to when it was opened. A device that comes back is opened by this, not
+  // by its key again: once it has gone, the key may find another port.
+  std::string device;
+  // What the device was when it was last opened: only the same one is opened again by itself.
+  DeviceIdentity identity;
+  // The line said about what is under the name instead, so that it is said once.
+  std::string saidInstead;
+  Clock::time_point began;
+  bool running = false;  // the worker started and has not been joined since
+};
+Connection connection;
+
+// Set by the closed handler; the main thread learns from it that a worker has ended.
+std::atomic<bool> linkEnded{false};
+
+// Both run on the link's worker, where no SDL call may be made: the main thread shows the caption.
+void showConnected() {
+  noteConnectionOpened();
+  noteLinkState(LinkState::Connected);
+  handOffCaption(WindowCaption::Connected);
+}
+// Every run the link reads, saved as it came before it is decoded.
+void takeLineBytes(const std::uint8_t* bytes, std::size_t count) {
+  saveLineBytes(bytes, count);
+  decodeBytes(bytes, count);
+}
+
+// The connection's recordings end with it.
+void showPortChoice() {
+  saveConnectionEnd();
+  noteConnectionClosed();
+  noteLinkState(LinkState::Disconnected);
+  linkEnded.store(true);
+  handOffCaption(WindowCaption::SelectPort);  // wakes the main thread
+}
+
+void reportOpenFailure(const char* name, const LinkFailure& failure) {
+  // A device path given as the name is said once.
+  if (failure.device.empty() || failure.device == name)
+    tellUser(stderr, "%s: %s\n", name, failure.reason.c_str());
+  else
+    tellUser(stderr, "%s (%s): %s\n", name, failure.device.c_str(), failure.reason.c_str());
+}
+
+// Standard output may be a file or a pipe: a user watching it must see each line when it happens.
+void printLine(const std::string& line) {
+  tellUser(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void printConnectionLine() {
+  const double seconds = std::chrono::duration<double>(Clock::now() - connection.began).count();
+  printLine(lineStatisticsText(connection.portName, lineTotals(), seconds, baudRate));
+}
+
+// `name` is a port key's name or, for a device that came back, the device itself. No worker may
+// run: the decoder starts afresh for the new connection.
+bool openLink(const char* name) {
+  startConnection();
+  if (currentLink->open(name, static_cast<std::int32_t>(baudRate), noParity, eightDataBits) != LinkOpenResult::Ok)
+    return false;
+  connection.began = Clock::now();
+  connection.running = true;
+  return true;
+}
+
+// "COM1 (/dev/ttyUSB0)", or the device alone when it was given as the name.
+std::string portLabel() {
+  if (connection.device.empty() || connection.device == connection.portName) return connection.portName;
+  return connection.portName + " (" + connection.device + ")";
+}
+
+// "press 1", for the key that opens the port again; a device path given at start-up has none.
+std::string howToOpenAgain() {
+  const std::string& name = connection.portName;
+  if (name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '1' && name[3] <= '8')
+    return std::string("press ") + name[3];
+  return "start the viewer again";
+}
+
+void waitForTheDevice() {
+  const LinkFailure& failure = currentLink->lastFailure();
+  const std::string why = failure.reason.empty() ? "the device has gone" : failure.reason;
+  if (reopenedOnlyByKey(connection.identity)) {
+    printLine(portLabel() + ": " + why +
+              "; a pseudo-terminal's number goes to the next terminal anyone opens, so it is not opened again by "
+              "itself: " +
+              howToOpenAgain() + " when the device is back");
+    return;
+  }
+  connection.saidInstead.clear();
+  if (!startDeviceWatch(connection.device, namesWorthWatching(connection.identity))) {
+    tellUser(stderr, "%s: %s; cannot wait for it to come back: %s\n", portLabel().c_str(), why.c_str(),
+             std::strerror(errno));
+    return;
+  }
+  noteLinkState(LinkState::Waiting);
+  printLine(portLabel() + ": " + why + "; waiting for it to come back");
+}
+
+void linkEndedByItself() {
+  // The worker is on its exit path, which only hands the caption on: this wait is short.
+  currentLink->waitUntilFinished();
+  connection.running = false;
+  printConnectionLine();
+  if (automaticReconnect && !connection.device.empty()) waitForTheDevice();
+}
+
+void tryTheDeviceAgain() {
+  const DeviceIdentity now = identifyDevice(connection.device);
+  const ReconnectChoice choice = chooseReconnect(connection.identity, now);
+  if (choice.kind == ReconnectChoice::Kind::OtherDevice && choice.whatIsThere != connection.saidInstead) {
+    connection.saidInstead = choice.whatIsThere;
+    printLine(portLabel() + ": " + choice.whatIsThere + " is there now, not the device that left; still waiting");
+  }
+  // Quietly: a device on its way back may not open at the first sign.
+  if (choice.kind != ReconnectChoice::Kind::Open || !openLink(choice.device.c_str())) return;
+  connection.identity = now;
+  stopDeviceWatch();
+  printLine(portLabel() + ": back, connected");
+}
+
+}  // namespace
+
+void connectPort(int port) {
+  char name[] = "COM0";
+  name[3] = static_cast<char>(name[3] + std::min(port, highestPort));
+  connectPortNamed(name);
+}
+
+bool connectPortNamed(const std::string& name) {
+  disconnectPort();
+
+  currentLink.reset(new (std::nothrow) SerialLink);
+  if (!currentLink) return false;
+  currentLink->setBytesHandler(takeLineBytes);
+  currentLink->setOpenedHandler(showConnected);
+  currentLink->setClosedHandler(showPortChoice);
+
+  connection = Connection{name, {}, {}, {}, {}, false};
+  noteLinkPort(name);
+  // A failed link stays current, its port closed, until the next command releases it.
+  if (!openLink(name.c_str())) {
+    reportOpenFailure(name.c_str(), currentLink->lastFailure());
+    return false;
+  }
+  connection.device = currentLink->lastFailure().device;
+  connection.identity = identifyDevice(connection.device);
+  return true;
+}
+
+void disconnectPort() {
+  stopPlayback();
+  stopDeviceWatch();
+  noteLinkState(LinkState::Disconnected);
+  if (!currentLink) return;
+  currentLink->stop();
+  // The worker's exit path still uses the link; its closed handler only hands the caption on, so
+  // waiting here on the main thread cannot hold it up.
+  currentLink->waitUntilFinished();
+  linkEnded.store(false);
+  if (connection.running) printConnectionLine();
+  connection.running = false;
+  currentLink.reset();
+}
+
+void setLineRate(std::uint32_t baud) { baudRate = baud; }
+std::uint32_t lineRate() { return baudRate; }
+
+void setAutomaticReconnect(bool on) { automaticReconnect = on; }
+
+void attendToLink() {
+  // A file that has played to its end is done with as a link that ended by itself.
+  if (playbackFinished()) stopPlayback();
+  if (linkEnded.exchange(false) && currentLink && connection.running) linkEndedByItself();
+  if (deviceWatchRunning() && takeDeviceSign() && currentLink) tryTheDeviceAgain();
+}
+
+const std::string& connectionPortName() { return connection.portName; }
+
+void printLineStatistics() {
+  if (connection.running)
+    printConnectionLine();
+  else
+    // Not a console line: there never was one for this, and a terminal user sees the caption.
+    logMessage("Not connected: no statistics to show");
+}

@@ -1,9 +1,0 @@
-// --no-window: capture from a port with no window and no SDL video at all, for test rigs and CI.
-// Connects at once, writes what the options ask for (never dropping a frame: a writer that falls
-// behind holds the link), tells its progress (a status line on a terminal, otherwise only a start
-// and an end line), and ends with one of the statuses of viewer/exit_status.h.
-#pragma once
-
-#include "viewer/command_line.h"
-
-int runHeadlessCapture(const ViewerOptions& options);

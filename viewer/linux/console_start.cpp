@@ -1,3 +1,0 @@
-#include "viewer/console_start.h"
-
-bool joinStartingConsole() { return true; }

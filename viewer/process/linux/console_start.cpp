@@ -1,0 +1,3 @@
+#include "viewer/process/console_start.h"
+
+bool joinStartingConsole() { return true; }

@@ -1,0 +1,18 @@
+#include "viewer/connection/port_commands.h"
+#include "viewer/osd/overlay.h"
+#include "viewer/process/main_thread_wakeup.h"
+#include "viewer/program/event_dispatch.h"
+#include "viewer/program/viewer.h"
+#include "viewer/window/window_presenter.h"
+
+int runEventLoop() {
+  for (;;) {
+    // Drawing first: SDL's own calls may read input off the display connection, which the poll
+    // below then hands out before the thread sleeps.
+    presentHandedOffState();
+    if (!handlePendingEvents()) return 0;
+    attendToLink();
+    refreshOnScreenText();
+    waitForMainThreadWork();
+  }
+}

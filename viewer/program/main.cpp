@@ -1,0 +1,99 @@
+// SDL's start-up code calls main (on some systems under another name, which SDL.h arranges).
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "SDL.h"
+#include "capture/capture_file.h"
+#include "viewer/capturing/capture_session.h"
+#include "viewer/capturing/pictures_folder.h"
+#include "viewer/connection/port_commands.h"
+#include "viewer/connection/port_listing.h"
+#include "viewer/headless/headless_capture.h"
+#include "viewer/options/command_line.h"
+#include "viewer/options/exit_status.h"
+#include "viewer/options/program_version.h"
+#include "viewer/osd/overlay.h"
+#include "viewer/playback/raw_playback.h"
+#include "viewer/process/console_start.h"
+#include "viewer/program/viewer.h"
+#include "viewer/saving/line_saving.h"
+#include "viewer/serving/serve_session.h"
+#include "viewer/window/screen_scale.h"
+
+namespace {
+
+// The keys' captures: --capture-dir; else, started from the desktop (or asked to), a folder of
+// their own in Pictures; else the current folder, by its whole path, so that every saved file is
+// printed by a path that finds it from anywhere. True when the folder is to be made first.
+bool chooseCaptureFolder(ViewerOptions& options, bool fromConsole) {
+  if (!options.captureDir.empty()) return false;
+  if (!fromConsole || options.capturesToPictures) {
+    const std::string pictures = picturesFolder();
+    if (!pictures.empty()) {
+      options.captureDir = pathIn(pictures, picturesSubfolder);
+      return true;
+    }
+  }
+  options.captureDir = currentFolder();
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const bool fromConsole = joinStartingConsole();
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  ParsedCommandLine parsed = parseCommandLine(args);
+  ViewerOptions& options = parsed.options;
+  // Before any window: a script that got its options wrong learns it from the status alone.
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "%s\n", parsed.error.c_str());
+    return exitBadCommandLine;
+  }
+  if (options.showHelp) {
+    std::fputs(helpText().c_str(), stdout);
+    return exitDone;
+  }
+  if (options.showVersion) {
+    std::printf("%s %s\n", programName, programVersion);
+    return exitDone;
+  }
+  for (std::string* path : {&options.captureDir, &options.recordPath, &options.pngDir}) *path = systemPath(*path);
+  if (const std::string problem = captureStartProblem(options); !problem.empty()) {
+    std::fprintf(stderr, "%s: %s\n", programName, problem.c_str());
+    return exitBadCommandLine;
+  }
+  if (!options.playPath.empty() && !checkPlaybackFile(options.playPath)) return exitBadCommandLine;
+  // Before any window, like a bad command line: a port already taken is the user's to change.
+  if (options.serve && !startServing(options)) return exitBadCommandLine;
+  if (const int status = startLineSaving(options); status != 0) {
+    stopServing();
+    return status;
+  }
+  if (options.noWindow) {
+    const int status = runHeadlessCapture(options);
+    stopServing();
+    return finishLineSaving() || status != exitDone ? status : exitFailed;
+  }
+
+  setAutomaticReconnect(!options.noReconnect);
+  setLineRate(options.baudRate);
+  setOnScreenTextShown(!options.noOsd);
+  startViewer(options.zoomChosen ? options.zoom : zoomForScreenScale());
+  setStartHint(printPortChoices(options.baudRate));
+  const bool makeCaptureFolder = chooseCaptureFolder(options, fromConsole);
+  setCaptureFolder(options.captureDir);
+  startCapture(options, makeCaptureFolder);
+  // As if the key had been released.
+  if (!options.port.empty()) connectPortNamed(options.port);
+  if (!options.playPath.empty()) startPlayback(options.playPath, options.fast, true);
+  const int status = runEventLoop();
+  finishCapture();
+  stopServing();
+  finishLineSaving();
+  return status;
+}

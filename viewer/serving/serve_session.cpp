@@ -1,0 +1,63 @@
+#include "viewer/serving/serve_session.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "capture/frame_fan_out.h"
+#include "serve/access_token.h"
+#include "serve/served_picture_sink.h"
+#include "serve/web_server.h"
+#include "viewer/connection/link_status.h"
+#include "viewer/options/program_version.h"
+
+namespace {
+
+std::unique_ptr<LiveFeed> feed;
+std::unique_ptr<ServedPictureSink> sink;
+std::unique_ptr<WebServer> server;
+
+LinkView linkView() {
+  const LinkStatus status = currentLinkStatus();
+  return {status.port, linkStateName(status.state)};
+}
+
+}  // namespace
+
+bool startServing(const ViewerOptions& options) {
+  ServeSettings settings;
+  settings.address = *options.serve;
+  settings.linkView = linkView;
+  // Off loopback anyone who can reach the address could watch: only those given the token may.
+  const bool reachableFromOthers = !isLoopbackHost(settings.address.host);
+  settings.token = options.serveToken;
+  if (reachableFromOthers && settings.token.empty()) settings.token = makeAccessToken();
+
+  feed = std::make_unique<LiveFeed>();
+  server = std::make_unique<WebServer>(*feed);
+  std::string error;
+  if (!server->start(settings, error)) {
+    std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+    server.reset();
+    feed.reset();
+    return false;
+  }
+  sink = std::make_unique<ServedPictureSink>(*feed);
+  attachSink(*sink);
+
+  const std::string what = options.port.empty() ? std::string("the viewer") : options.port;
+  const std::string url = serveUrl(settings.address.host, server->port(), settings.token);
+  if (reachableFromOthers)
+    std::printf("Serving %s at %s (anyone on that network who has this URL can watch)\n", what.c_str(), url.c_str());
+  else
+    std::printf("Serving %s at %s\n", what.c_str(), url.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+void stopServing() {
+  if (sink) detachSink(*sink);
+  if (server) server->stop();
+  server.reset();
+  sink.reset();
+  feed.reset();
+}

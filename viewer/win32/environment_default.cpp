@@ -1,8 +1,0 @@
-#include "viewer/environment_default.h"
-
-#include <cstdlib>
-
-// _putenv_s also sets the process environment that SDL reads with GetEnvironmentVariable.
-void setEnvironmentDefault(const char* name, const char* value) {
-  if (!std::getenv(name)) _putenv_s(name, value);
-}
