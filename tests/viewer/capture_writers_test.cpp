@@ -330,29 +330,26 @@ TEST_P(RecordingTiming, DelaysAreWholeTicksAddingUpToTheWallTimeAndEachImageIsTh
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RecordingTiming,
-    ::testing::Values(Timing{"MergedWithinATickAndUnchangedFrames",
-                             {{5, 100, 80, 2},
-                              {12, 60, 60, 3},
-                              {50, 320, 240, 4},
-                              {51, 320, 240, 0},
-                              {200, 40, 40, 5},
-                              {230, 200, 10, 6},
-                              {233, 10, 200, 7}},
-                             241},
-                      Timing{"EndRightAfterFramesOfEveryTick",
-                             {{3, 50, 50, 2}, {25, 60, 60, 3}, {41, 70, 70, 4}, {44, 80, 80, 5}},
-                             47},
-                      Timing{"ShorterThanATick", {{2, 50, 50, 2}, {5, 30, 90, 3}}, 9},
-                      // The end's part-tick brings back what the file shows while the tick before
-                      // it left another picture.
-                      Timing{"EndsOnThePictureBeforeTheLastTicks",
-                             {{10, 320, 240, 2}, {30, 320, 240, 3}, {45, 320, 240, 2}},
-                             50},
-                      Timing{"EndsOnTheFilesPictureWithinTheTickAfterIt",
-                             {{10, 320, 240, 2}, {25, 320, 240, 3}, {27, 320, 240, 2}},
-                             50},
-                      Timing{"LongQuietBetween", {{10, 50, 50, 2}, {5000, 320, 240, 3}, {5001, 320, 240, 0}}, 9000},
-                      Timing{"NothingChanges", {{30, 320, 240, 1}}, 500}),
+    ::testing::Values(
+        Timing{"MergedWithinATickAndUnchangedFrames",
+               {{5, 100, 80, 2},
+                {12, 60, 60, 3},
+                {50, 320, 240, 4},
+                {51, 320, 240, 0},
+                {200, 40, 40, 5},
+                {230, 200, 10, 6},
+                {233, 10, 200, 7}},
+               241},
+        Timing{
+            "EndRightAfterFramesOfEveryTick", {{3, 50, 50, 2}, {25, 60, 60, 3}, {41, 70, 70, 4}, {44, 80, 80, 5}}, 47},
+        Timing{"ShorterThanATick", {{2, 50, 50, 2}, {5, 30, 90, 3}}, 9},
+        // The end's part-tick brings back what the file shows while the tick before
+        // it left another picture.
+        Timing{"EndsOnThePictureBeforeTheLastTicks", {{10, 320, 240, 2}, {30, 320, 240, 3}, {45, 320, 240, 2}}, 50},
+        Timing{
+            "EndsOnTheFilesPictureWithinTheTickAfterIt", {{10, 320, 240, 2}, {25, 320, 240, 3}, {27, 320, 240, 2}}, 50},
+        Timing{"LongQuietBetween", {{10, 50, 50, 2}, {5000, 320, 240, 3}, {5001, 320, 240, 0}}, 9000},
+        Timing{"NothingChanges", {{30, 320, 240, 1}}, 500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The r key twice, and twice again: the second file's time starts at its own start.
