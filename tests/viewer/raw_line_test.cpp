@@ -15,13 +15,13 @@
 #include <random>
 #include <thread>
 
-#include "child_process.h"
 #include "picture_files.h"
-#include "pty_device.h"
 #include "raw_file_model.h"
 #include "screen_model.h"
+#include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
 #include "tests/support/line_speed.h"
+#include "tests/support/linux/device_line.h"
 #include "tools/wire_frame.h"
 
 namespace {
@@ -382,10 +382,11 @@ std::vector<Arrival> readUntil(int fd, std::size_t total, std::chrono::milliseco
 TEST(RawLine, APauseInTheFileIsAPauseOnReplay) {
   TempDir folder;
   const std::string raw = folder / "paused.raw";
-  PtyDevice device;
-  ChildProcess saving(MORQA_CAPTURE_PATH, noDisplay,
-                      {"--no-window", "--port", device.path(), "--save-raw", raw, "--frames", "2", "--baud", "250000"});
-  ASSERT_TRUE(device.waitUntilOpened(20s));
+  DeviceSide device;
+  ChildProcess saving(
+      MORQA_CAPTURE_PATH, noDisplay,
+      {"--no-window", "--port", device.portName(), "--save-raw", raw, "--frames", "2", "--baud", "250000"});
+  ASSERT_TRUE(waitUntilOpened(device, 20s));
   const auto first = wireFrame(64, 48, patternCodes(64 * 48, 1)), second = wireFrame(32, 24, patternCodes(32 * 24, 2));
   ASSERT_TRUE(device.send(first));
   std::this_thread::sleep_for(2s);
