@@ -136,6 +136,22 @@ TEST_F(RawWindowTest, APlayedFileShowsItsNamePausesStepsAFrameAndResumes) {
       << process->standardOutput();
 }
 
+// The second frame is due 2^62 us after the start, the last moment a file may have: the window
+// keeps the first, where a sum in the clock's nanoseconds would overflow and show the second at
+// once (or, checked, stop the program with a report).
+TEST_F(RawWindowTest, AFrameAtTheLastMomentAFileMayHaveIsWaitedFor) {
+  const std::string raw = folder / "last.raw";
+  writeRawFile(raw, {wireFrame(160, 120, filled(160, 120, 0x1C)), wireFrame(160, 120, filled(160, 120, 0x6C))}, 100'000,
+               (std::uint64_t{1} << 62) - 100'000);
+  start(MORQA_CAPTURE_PATH, portEnvironment({}), {"--play", raw});
+  expected.draw(160, 120, filled(160, 120, 0x1C));
+  expectWindowShowsTheFrames();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(differences(screenshotOf(window), expected.pixels), "") << "the last moment came at once";
+  quit();
+  EXPECT_EQ(process->standardError(), "");
+}
+
 // Noise compresses little, so the recording's writer takes far longer for a frame than the player:
 // a played file has no live line to keep up with, so the player waits for the writer, and the
 // recording holds every frame the file holds, in order.
