@@ -209,7 +209,7 @@ TEST_F(CaptureWindowTest, FolderRemovedWhileRunningGivesOneLineAndTheViewerGoesO
   send(100, 100, patternCodes(100 * 100, 6));
   expectWindowShowsTheModel();
   sendKey(window, "key", "Escape");
-  expectExitStatus(0);
+  expectExitStatus(1);
 }
 
 TEST_F(CaptureWindowTest, RecordKeyRecordsFromTheWindowsPictureUntilPressedAgain) {
@@ -373,7 +373,7 @@ TEST_F(CaptureWindowTest, RecordingOnAFullDiskStopsWithOneLineKeepingItsFramesAn
   send(120, 90, patternCodes(120 * 90, 13));
   expectWindowShowsTheModel();
   sendKey(window, "key", "Escape");
-  expectExitStatus(0);
+  expectExitStatus(1);
   EXPECT_EQ(process->standardError(), error) << "more was said after the one line";
 }
 

@@ -169,7 +169,7 @@ TEST_F(WineCaptureTest, FolderRemovedWhileRunningGivesOneLineWithTheSystemsReaso
   send(5, 5, 9);
   EXPECT_EQ(waitUntilWindowShows(model.pixels), "") << "the viewer stopped drawing";
   press("Escape");
-  expectExitStatus(0);
+  expectExitStatus(1);
 }
 
 // Killed while a frame's bytes are still coming: the file is whole, with the frames before it.

@@ -95,5 +95,6 @@ int main(int argc, char* argv[]) {
   finishCapture();
   stopServing();
   finishLineSaving();
-  return status;
+  // As headless: a capture file not written whole turns a success into a failure.
+  return status == exitDone && captureFailed() ? exitFailed : status;
 }
