@@ -7,6 +7,7 @@
 #include "port_test_fixture.h"
 #include "raw_file_model.h"
 #include "screen_model.h"
+#include "tests/support/window_captions.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST_F(RawWindowTest, APlayedFileShowsItsNamePausesStepsAFrameAndResumes) {
   const std::vector<std::uint8_t> codes = {0x1C, 0x6C, 0xBC};
   writePacedFile(raw, codes);
   start(MORQA_CAPTURE_PATH, portEnvironment({}), {"--play", raw});
-  expectCaption("Morqa Screen Capture - paced.raw");
+  expectCaption(playingCaption("paced.raw"));
 
   auto expectFrame = [&](std::size_t i) {
     expected.draw(160, 120, filled(160, 120, codes[i]));
