@@ -7,6 +7,7 @@
 #include "port_test_fixture.h"
 #include "raw_file_model.h"
 #include "screen_model.h"
+#include "tests/support/window_captions.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ std::vector<DecodedFrame> imagesOf(const std::string& gif) {
 
 std::vector<int> delaysOf(const std::vector<DecodedFrame>& images) {
   std::vector<int> delays;
+  delays.reserve(images.size());
   for (const DecodedFrame& image : images) delays.push_back(image.durationMs);
   return delays;
 }
@@ -49,7 +51,7 @@ class RawWindowTest : public PortCommandsTest {
     for (const bool fast : {false, true}) {
       const std::string gif = folder / (fast ? "fast.gif" : "paced.gif");
       std::vector<std::string> arguments = {"--play", raw, "--record", gif};
-      if (fast) arguments.push_back("--fast");
+      if (fast) arguments.emplace_back("--fast");
       startViewer({}, arguments);
       EXPECT_TRUE(waitForOutput(endLine(gif), 20s)) << process->standardOutput();
       quit();
@@ -161,7 +163,7 @@ TEST_F(RawWindowTest, APlayedFileShowsItsNamePausesStepsAFrameAndResumes) {
   const std::vector<std::uint8_t> codes = {0x1C, 0x6C, 0xBC};
   writePacedFile(raw, codes);
   start(MORQA_CAPTURE_PATH, portEnvironment({}), {"--play", raw});
-  expectCaption("Morqa Screen Capture - paced.raw");
+  expectCaption(playingCaption("paced.raw"));
 
   auto expectFrame = [&](std::size_t i) {
     expected.draw(160, 120, filled(160, 120, codes[i]));
@@ -183,6 +185,22 @@ TEST_F(RawWindowTest, APlayedFileShowsItsNamePausesStepsAFrameAndResumes) {
   quit();
   EXPECT_NE(process->standardOutput().find("Played 57615 bytes in 3 records, "), std::string::npos)
       << process->standardOutput();
+}
+
+// The second frame is due 2^62 us after the start, the last moment a file may have: the window
+// keeps the first, where a sum in the clock's nanoseconds would overflow and show the second at
+// once (or, checked, stop the program with a report).
+TEST_F(RawWindowTest, AFrameAtTheLastMomentAFileMayHaveIsWaitedFor) {
+  const std::string raw = folder / "last.raw";
+  writeRawFile(raw, {wireFrame(160, 120, filled(160, 120, 0x1C)), wireFrame(160, 120, filled(160, 120, 0x6C))}, 100'000,
+               (std::uint64_t{1} << 62) - 100'000);
+  start(MORQA_CAPTURE_PATH, portEnvironment({}), {"--play", raw});
+  expected.draw(160, 120, filled(160, 120, 0x1C));
+  expectWindowShowsTheFrames();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(differences(screenshotOf(window), expected.pixels), "") << "the last moment came at once";
+  quit();
+  EXPECT_EQ(process->standardError(), "");
 }
 
 // Noise compresses little, so the recording's writer takes far longer for a frame than the player:
@@ -234,7 +252,8 @@ TEST_F(RawWindowTest, AFileRecordedAsFastAsItPlaysKeepsEveryFrame) {
 TEST_F(RawWindowTest, APlayedFileIsRecordedByItsOwnTimesAtItsPaceFastAndWithoutAWindow) {
   struct Timed {
     std::uint64_t delay;
-    unsigned width, height, seed;
+    int width, height;
+    unsigned seed;
   };
   const std::vector<Timed> timed = {
       {1'000, 320, 240, 1}, {5'000, 100, 80, 2}, {40'000, 60, 60, 3},   {1'000, 60, 60, 4},   {150'000, 320, 240, 5},
@@ -242,9 +261,13 @@ TEST_F(RawWindowTest, APlayedFileIsRecordedByItsOwnTimesAtItsPaceFastAndWithoutA
   std::vector<std::vector<std::uint8_t>> frames;
   std::vector<std::uint64_t> delays;
   std::vector<std::vector<std::uint32_t>> shown;
+  frames.reserve(timed.size());
+  delays.reserve(timed.size());
+  shown.reserve(timed.size());
   for (const Timed& frame : timed) {
-    const auto codes = patternCodes(std::size_t{frame.width} * frame.height, frame.seed);
-    frames.push_back(wireFrame(frame.width, frame.height, codes));
+    const auto codes =
+        patternCodes(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height), frame.seed);
+    frames.push_back(wireFrame(static_cast<unsigned>(frame.width), static_cast<unsigned>(frame.height), codes));
     delays.push_back(frame.delay);
     expected.draw(frame.width, frame.height, codes);
     shown.push_back(expected.pixels);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <type_traits>
 
+#include "link/port_keys.h"
 #include "serve/access_token.h"
 #include "viewer/options/exit_status.h"
 #include "viewer/options/program_version.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int highestPortKey = 8;
 constexpr std::uint64_t mostFrames = 1'000'000'000;
 
 bool allDigits(std::string_view text) {
@@ -32,9 +32,9 @@ OptionProblem storePort(ViewerOptions& options, std::string_view value) {
   if (allDigits(value)) {
     // A number is a port key, resolved exactly as the key would be.
     const auto key = wholeNumber(value);
-    if (!key || *key < 1 || *key > highestPortKey)
+    if (!key || *key < 1 || *key > portKeyCount)
       return "takes a key number from 1 to 8 or a device path, not '" + std::string(value) + "'";
-    options.port = "COM" + std::to_string(*key);
+    options.port = portKeyName(static_cast<int>(*key));
   } else {
     options.port = std::string(value);
   }

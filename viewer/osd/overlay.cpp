@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "link/port_keys.h"
 #include "stream/code_picture.h"
 #include "stream/line_counts.h"
 #include "viewer/capturing/capture_session.h"
@@ -20,8 +21,6 @@
 #include "viewer/window/window_zoom.h"
 
 namespace {
-
-constexpr int highestPortKey = 8;
 
 using Clock = std::chrono::steady_clock;
 
@@ -185,10 +184,9 @@ bool helpShowing() { return helpShown; }
 void setStartHint(const std::vector<PortChoice>& choices) {
   hintLines = {"Press 1-8 to connect", "Ports open at " + std::to_string(lineRate()) + " baud 8N1"};
   for (const PortChoice& choice : choices) {
-    // Port names are COM<n>: n is the key that opens them, and a port above the keys' (Windows
-    // lists them) opens with --port COM<n>.
-    const std::string number = choice.portName.substr(3);
-    const std::string opener = std::stoi(number) <= highestPortKey ? number : "--port " + choice.portName;
+    // A port above the keys' (Windows lists them) opens with --port COM<n>.
+    const int key = portKeyOf(choice.portName);
+    const std::string opener = key != 0 ? std::to_string(key) : "--port " + choice.portName;
     std::string line = opener + " " + choice.portName + " " + choice.device;
     if (!choice.description.empty()) line += " " + choice.description;
     hintLines.push_back(fitted(line));

@@ -59,12 +59,13 @@ std::string baseName(const std::string& path) {
 }
 
 // Until the record at `fileMicros` is due, or at once when fast or stepping; false when asked to
-// stop. `base` is when file time 0 was, moved on by every pause and step, never back; `shown` is
-// the time of the bytes handed on last. While it waits, the capture's time runs from `shown` up
-// to the record's time, or on with the steady clock while paused: the frames after a pause or a
-// step come after it.
-bool waitUntilDue(Playback& p, Clock::time_point& base, Clock::time_point shown, std::uint64_t fileMicros,
-                  std::uint64_t playedMicros) {
+// stop. `base` is when the file stood at `baseMicros`, moved on by every pause and step, never
+// before `shown`, the time of the bytes handed on last. Only differences of file times meet the
+// clock, through the one sum that cannot overflow. While it waits, the capture's time runs from
+// `shown` up to the record's time, or on with the steady clock while paused: the frames after a
+// pause or a step come after it.
+bool waitUntilDue(Playback& p, Clock::time_point& base, std::uint64_t& baseMicros, Clock::time_point shown,
+                  std::uint64_t fileMicros, std::uint64_t playedMicros) {
   std::unique_lock guard(p.lock);
   for (;;) {
     if (p.stopping) return false;
@@ -72,15 +73,15 @@ bool waitUntilDue(Playback& p, Clock::time_point& base, Clock::time_point shown,
       runCaptureTimeBetween(shown, Clock::time_point::max());
       p.changed.wait(guard);
       // Resumed: the file goes on from where it stands now.
-      if (!p.paused) base = std::max(base, Clock::now() - std::chrono::microseconds(playedMicros));
+      if (!p.paused) base = std::max(Clock::now(), shown), baseMicros = playedMicros;
       continue;
     }
     if (p.steps > 0) {
-      base = std::max(base, Clock::now() - std::chrono::microseconds(fileMicros));
+      base = std::max(Clock::now(), shown), baseMicros = fileMicros;
       return true;
     }
     if (p.fast) return true;
-    const Clock::time_point due = base + std::chrono::microseconds(fileMicros);
+    const Clock::time_point due = steadyMomentAfter(base, fileMicros - baseMicros);
     if (Clock::now() >= due) return true;
     runCaptureTimeBetween(shown, due);
     p.changed.wait_until(guard, due);
@@ -89,8 +90,8 @@ bool waitUntilDue(Playback& p, Clock::time_point& base, Clock::time_point shown,
 
 // The capture's time stands at the record's own while its bytes are handed on, however late or
 // early that is, so a played file's frames carry the file's times.
-Clock::time_point handOnAt(Clock::time_point base, std::uint64_t fileMicros) {
-  const Clock::time_point at = base + std::chrono::microseconds(fileMicros);
+Clock::time_point handOnAt(Clock::time_point base, std::uint64_t baseMicros, std::uint64_t fileMicros) {
+  const Clock::time_point at = steadyMomentAfter(base, fileMicros - baseMicros);
   holdCaptureTimeAt(at);
   return at;
 }
@@ -107,16 +108,16 @@ void play(Playback& p) {
     return;
   }
   Clock::time_point base = Clock::now();
-  Clock::time_point shown = handOnAt(base, 0);
-  std::uint64_t fileMicros = 0, playedMicros = 0;
+  std::uint64_t baseMicros = 0, fileMicros = 0, playedMicros = 0;
+  Clock::time_point shown = handOnAt(base, baseMicros, fileMicros);
   bool connected = false;
   FrameEndCounter frames;
   RawRecord record;
   RawReader::Next next;
   while ((next = reader.next(record)) == RawReader::Next::Record) {
-    fileMicros += record.microsSincePrevious;
-    if (!waitUntilDue(p, base, shown, fileMicros, playedMicros)) break;
-    shown = handOnAt(base, fileMicros);
+    fileMicros = record.microsSinceStart;
+    if (!waitUntilDue(p, base, baseMicros, shown, fileMicros, playedMicros)) break;
+    shown = handOnAt(base, baseMicros, fileMicros);
     playedMicros = fileMicros;
     ++p.records;
     if (record.connectionEnd()) {
@@ -147,8 +148,8 @@ void play(Playback& p) {
         std::lock_guard guard(p.lock);
         if (p.steps > 0) --p.steps;
       }
-      if (!rest.empty() && !waitUntilDue(p, base, shown, fileMicros, playedMicros)) break;
-      shown = handOnAt(base, fileMicros);
+      if (!rest.empty() && !waitUntilDue(p, base, baseMicros, shown, fileMicros, playedMicros)) break;
+      shown = handOnAt(base, baseMicros, fileMicros);
     }
   }
   if (next == RawReader::Next::CutRecord) p.cut = true, p.cutOffset = reader.cutOffset();

@@ -1,5 +1,7 @@
 #include "viewer/window/key_commands.h"
 
+#include "link/port_keys.h"
+
 ViewerCommand commandFor(const SDL_Event& event) {
   using Kind = ViewerCommand::Kind;
   if (event.type == SDL_QUIT) return {Kind::CloseWindow};
@@ -17,6 +19,6 @@ ViewerCommand commandFor(const SDL_Event& event) {
   if (key == pausePlaybackKey) return {Kind::PausePlayback};
   if (key == stepPlaybackKey) return {Kind::StepPlayback};
   // Keypad digits have symbols of their own and fall through.
-  if (key >= SDLK_1 && key <= SDLK_8) return {Kind::ConnectPort, key - SDLK_0};
+  if (key >= SDLK_1 && key < SDLK_1 + portKeyCount) return {Kind::ConnectPort, key - SDLK_0};
   return {};
 }
