@@ -43,7 +43,8 @@ std::string fitted(std::string line) {
 }
 
 std::vector<std::string> hintLines(const OnScreenFacts& facts) {
-  std::vector<std::string> lines = {"Press 1-8 to connect", "Ports open at " + std::to_string(facts.lineRate) + " baud 8N1"};
+  std::vector<std::string> lines = {"Press 1-8 to connect",
+                                    "Ports open at " + std::to_string(facts.lineRate) + " baud 8N1"};
   for (const std::string& port : facts.hintPortLines)
     for (const std::string& line : wrapText(port, osdColumnsAcross())) lines.push_back(line);
   lines.emplace_back("h for help");
@@ -62,7 +63,8 @@ std::vector<std::string> helpLines(const OnScreenFacts& facts) {
 
 OsdBox progressBox(const OnScreenFacts& facts) {
   const OnScreenFacts::FirstFrame& frame = facts.firstFrame;
-  std::vector<std::string> lines = wrapText(frame.portName + " connected, waiting for the first frame", osdColumnsAcross());
+  std::vector<std::string> lines =
+      wrapText(frame.portName + " connected, waiting for the first frame", osdColumnsAcross());
   const std::uint64_t total = std::uint64_t{frame.width} * frame.height;
   const bool headerIn = frame.width != 0 || frame.height != 0;
   std::uint64_t codes = 0;

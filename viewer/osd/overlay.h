@@ -23,11 +23,11 @@
 #include "SDL.h"
 
 struct OnScreenFacts {
-  bool connected = false;          // the caption says so
-  std::uint64_t framesShown = 0;   // frames the window has shown this run
-  bool recording = false;          // a key recording runs
-  bool playing = false;            // a file plays (--play)
-  std::uint32_t lineRate = 0;      // baud
+  bool connected = false;                  // the caption says so
+  std::uint64_t framesShown = 0;           // frames the window has shown this run
+  bool recording = false;                  // a key recording runs
+  bool playing = false;                    // a file plays (--play)
+  std::uint32_t lineRate = 0;              // baud
   std::vector<std::string> hintPortLines;  // the ports the start hint lists, or what to do when none
   std::vector<std::string> helpPortLines;  // the ports the help panel lists
   std::vector<std::string> statusLines;    // lasting state, shown above the messages
