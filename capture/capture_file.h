@@ -29,7 +29,8 @@ bool fileExists(const std::string& path);
 // are refused without being opened), or empty when nothing or a file or a link is there.
 std::string notAFileReason(const std::string& path);
 
-// Makes `folder` (its parent must exist) unless it is there already; a file there is a reason.
+// Makes `folder`, and the folders above it that are missing, unless it is there already; a file
+// there is a reason. The error names the folder that could not be made, once.
 bool makeFolder(const std::string& folder, std::string& error);
 // Whether a file can be made in `folder` (the current one when empty), by making one that leaves
 // nothing behind.

@@ -85,6 +85,14 @@ bool makeFolder(const std::string& folder, std::string& error) {
     return false;
   }
   if (mkdir(folder.c_str(), 0755) == 0) return true;
+  // A missing parent is made first (a new account has no Pictures folder); another program that
+  // made the folder meanwhile made it for us.
+  const std::string parent = folderOf(folder);
+  if (errno == ENOENT && !parent.empty() && parent != folder) {
+    if (!makeFolder(parent, error)) return false;
+    if (mkdir(folder.c_str(), 0755) == 0) return true;
+  }
+  if (errno == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
   error = reasonFor(folder);
   return false;
 }

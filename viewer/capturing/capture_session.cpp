@@ -25,15 +25,16 @@ std::string folderProblem(const std::string& option, const std::string& folder, 
 
 std::string folderToMake;
 
-// The keys' folder, before the first capture that needs it. One that cannot be made is said,
-// the capture's own error follows, and the next key tries again.
+// The keys' folder, before the first capture that needs it, and the folders above it. One that
+// cannot be made is said (the error names it and why), the capture's own error follows, and the
+// next key tries again.
 void makeKeysFolder() {
   if (folderToMake.empty()) return;
   std::string error;
   if (makeFolder(folderToMake, error))
     folderToMake.clear();
   else
-    tellUser(stderr, "Cannot make the folder %s: %s\n", folderToMake.c_str(), error.c_str());
+    tellUser(stderr, "Cannot make the folder %s\n", error.c_str());
 }
 
 }  // namespace
