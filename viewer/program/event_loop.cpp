@@ -2,6 +2,7 @@
 #include "viewer/osd/overlay.h"
 #include "viewer/process/main_thread_wakeup.h"
 #include "viewer/program/event_dispatch.h"
+#include "viewer/program/on_screen_facts.h"
 #include "viewer/program/viewer.h"
 #include "viewer/window/window_presenter.h"
 
@@ -10,9 +11,9 @@ int runEventLoop() {
     // Drawing first: SDL's own calls may read input off the display connection, which the poll
     // below then hands out before the thread sleeps.
     presentHandedOffState();
-    if (!handlePendingEvents()) return 0;
+    if (const auto status = handlePendingEvents()) return *status;
     attendToLink();
-    refreshOnScreenText();
+    for (const SDL_Rect& area : refreshOnScreenText(gatherOnScreenFacts(), windowZoom())) repaintPicture(area);
     waitForMainThreadWork();
   }
 }

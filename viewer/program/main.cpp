@@ -19,6 +19,7 @@
 #include "viewer/osd/overlay.h"
 #include "viewer/playback/raw_playback.h"
 #include "viewer/process/console_start.h"
+#include "viewer/program/on_screen_facts.h"
 #include "viewer/program/viewer.h"
 #include "viewer/saving/line_saving.h"
 #include "viewer/serving/serve_session.h"
@@ -84,7 +85,7 @@ int main(int argc, char* argv[]) {
   setLineRate(options.baudRate);
   setOnScreenTextShown(!options.noOsd);
   startViewer(options.zoomChosen ? options.zoom : zoomForScreenScale());
-  setStartHint(printPortChoices(options.baudRate));
+  setStartPorts(printPortChoices(options.baudRate));
   const bool makeCaptureFolder = chooseCaptureFolder(options, fromConsole);
   setCaptureFolder(options.captureDir);
   startCapture(options, makeCaptureFolder);
