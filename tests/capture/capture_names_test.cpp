@@ -164,9 +164,10 @@ TEST(CaptureFolders, AreCheckedAtStartUpAndMadeWhenMissing) {
   const std::vector<Case> cases = {
       {{"--record", folder / "missing/run.gif"}, "--record " + folder / "missing: No such file or directory"},
       {{"--png-dir", file}, "--png-dir " + file + ": not a folder"},
-      {{"--capture-dir", folder / "missing/shots"},
-       "--capture-dir " + folder / "missing/shots: No such file or directory"},
+      {{"--png-dir", file + "/shots"}, "--png-dir " + file + "/shots: Not a directory"},
       {{"--capture-dir", folder / "shots"}, ""},
+      // The folders above it too: the Pictures folder of an account that has none.
+      {{"--capture-dir", folder / "Pictures/Morqa Screen Capture"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
