@@ -23,6 +23,13 @@ bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, s
 // Best effort: what lies past `size` goes.
 void truncateTo(int fd, std::uint64_t size);
 
+// Whether two names lead to one file or folder: one thing under two names (a hard link too), or
+// the same place once links, "." and ".." are followed, there yet or not.
+bool sameFileOrFolder(const std::string& a, const std::string& b);
+// Whether the system takes two whole paths for the same name: as spelled on Linux, in any case on
+// Windows.
+bool samePathName(const std::string& a, const std::string& b);
+
 // Whether anything is there under the name, a dangling link included.
 bool fileExists(const std::string& path);
 // Why a capture may never be put under this name (a folder, a FIFO, a device or a socket, which

@@ -41,6 +41,8 @@ std::string pathIn(const std::string& folder, const std::string& name) {
 
 std::string systemPath(const std::string& path) { return path; }
 
+bool samePathName(const std::string& a, const std::string& b) { return a == b; }
+
 bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, std::string& error) {
   const FileCallTimer timed;
   const auto* bytes = static_cast<const std::uint8_t*>(data);

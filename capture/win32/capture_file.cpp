@@ -105,6 +105,12 @@ std::string systemPath(const std::string& path) {
   return windows;
 }
 
+bool samePathName(const std::string& a, const std::string& b) {
+  const std::wstring wideA = wide(systemPath(a)), wideB = wide(systemPath(b));
+  return CompareStringOrdinal(wideA.c_str(), static_cast<int>(wideA.size()), wideB.c_str(),
+                              static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+}
+
 bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, std::string& error) {
   const FileCallTimer timed;
   const HANDLE handle = handleOf(fd);
