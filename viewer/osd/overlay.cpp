@@ -8,11 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "link/port_keys.h"
 #include "stream/code_picture.h"
 #include "stream/line_counts.h"
 #include "viewer/capturing/capture_session.h"
-#include "viewer/connection/port_advice.h"
 #include "viewer/connection/port_commands.h"
 #include "viewer/osd/boxes.h"
 #include "viewer/osd/font.h"
@@ -42,6 +40,7 @@ bool textShown = true;
 bool helpShown = false;
 Clock::time_point helpShownAt;
 std::vector<std::string> hintLines;
+std::vector<std::string> portLines;
 std::string captureFolder;
 std::optional<Clock::time_point> recordingSeenAt;
 std::vector<OsdBox> drawnBoxes;
@@ -56,16 +55,19 @@ std::vector<std::string> helpLines() {
   std::vector<std::string> lines = {
       "Keys (they act when released)",
       "1-8    connect to COM1 to COM8",
-      "d      disconnect",
-      "s      save a screenshot (PNG)",
-      "r      start or end a recording",
-      "+ -    zoom in, zoom out",
-      "i      the connection's statistics",
-      "o      on-screen text off and on",
-      "h F1   this help",
-      "Escape quit",
-      "Screenshots and recordings go to",
   };
+  for (const std::string& line : portLines) lines.push_back(fitted(" " + line));
+  lines.insert(lines.end(), {
+                                "d      disconnect",
+                                "s      save a screenshot (PNG)",
+                                "r      start or end a recording",
+                                "+ -    zoom in, zoom out",
+                                "i      the connection's statistics",
+                                "o      on-screen text off and on",
+                                "h F1   this help",
+                                "Escape quit",
+                                "Screenshots and recordings go to",
+                            });
   for (const std::string& line : wrapText(captureFolder, osdColumnsAcross() - 1)) lines.push_back(" " + line);
   return lines;
 }
@@ -181,18 +183,16 @@ void hideHelp() { helpShown = false; }
 
 bool helpShowing() { return helpShown; }
 
-void setStartHint(const std::vector<PortChoice>& choices) {
+void setStartHint(const std::vector<std::string>& ports) {
+  portLines = ports;
   hintLines = {"Press 1-8 to connect", "Ports open at " + std::to_string(lineRate()) + " baud 8N1"};
-  for (const PortChoice& choice : choices) {
-    // A port above the keys' (Windows lists them) opens with --port COM<n>.
-    const int key = portKeyOf(choice.portName);
-    const std::string opener = key != 0 ? std::to_string(key) : "--port " + choice.portName;
-    std::string line = opener + " " + choice.portName + " " + choice.device;
-    if (!choice.description.empty()) line += " " + choice.description;
-    hintLines.push_back(fitted(line));
-  }
-  if (choices.empty())
-    for (const std::string& line : wrapText(noPortAdvice(), osdColumnsAcross())) hintLines.push_back(line);
+  for (const std::string& line : ports) hintLines.push_back(fitted(line));
+  // The console's advice names an environment variable, which a user started from the desktop
+  // cannot set: the list changes by itself once the adapter is there.
+  if (ports.empty())
+    for (const std::string& line :
+         wrapText("Plug in the device's USB adapter: it is listed here when it appears", osdColumnsAcross()))
+      hintLines.push_back(line);
   hintLines.emplace_back("h for help");
 }
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "SDL.h"
-#include "link/port_types.h"
 
 // On unless --no-osd; with it off nothing is ever drawn.
 void setOnScreenTextShown(bool shown);
@@ -26,9 +25,10 @@ void toggleHelp();
 void hideHelp();
 bool helpShowing();
 
-// What the start hint lists (the ports found at start) and the help panel's capture folder (as
-// --capture-dir gave it; empty for the current one).
-void setStartHint(const std::vector<PortChoice>& choices);
+// The ports the start hint and the help panel list, one line each (keyed_ports.h), as often as
+// they change; and the help panel's capture folder (as --capture-dir gave it; empty for the
+// current one).
+void setStartHint(const std::vector<std::string>& ports);
 void setCaptureFolder(const std::string& folder);
 
 void paintOnScreenText(SDL_Surface* surface, const SDL_Rect& area);

@@ -1,4 +1,6 @@
+#include "viewer/connection/keyed_ports.h"
 #include "viewer/connection/port_commands.h"
+#include "viewer/connection/port_list_watch.h"
 #include "viewer/osd/overlay.h"
 #include "viewer/process/main_thread_wakeup.h"
 #include "viewer/program/event_dispatch.h"
@@ -12,6 +14,7 @@ int runEventLoop() {
     presentHandedOffState();
     if (!handlePendingEvents()) return 0;
     attendToLink();
+    if (const auto ports = takeChangedPortList()) setStartHint(keyedPortLines(*ports));
     refreshOnScreenText();
     waitForMainThreadWork();
   }
