@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   {"1 COM1 /dev/ttyUSB0 FTDI FT232R USB UART", "2 /dev/ttyACM0 (--port)",
                    "--port COM9 COM9 USB Serial Port"}},
-        KeyedCase{"PathAKeyFindsKeepsThatKey", {adapter}, "/dev/ttyUSB0", 0, {"1 COM1 /dev/ttyUSB0 FTDI FT232R USB UART"}},
+        KeyedCase{
+            "PathAKeyFindsKeepsThatKey", {adapter}, "/dev/ttyUSB0", 0, {"1 COM1 /dev/ttyUSB0 FTDI FT232R USB UART"}},
         KeyedCase{"PortKeyNameIsNoPath", {}, "COM3", 0, {}},
         KeyedCase{"EveryKeyTaken", everyKeyTaken(), "/dev/ttyACM0", 0, {}}),
     [](const auto& info) { return std::string(info.param.what); });

@@ -34,8 +34,8 @@ class PortListWindowTest : public PortCommandsTest {
 
   // The words on screen once the picture changes from `before`, within `limit`.
   std::string textOnceChangedFrom(const Screenshot& before, std::chrono::milliseconds limit) {
-    const auto shot =
-        waitForScreenshot(window, [&](const Screenshot& now) { return now.pixels != before.pixels; }, limit);
+    const auto shot = waitForScreenshot(
+        window, [&](const Screenshot& now) { return now.pixels != before.pixels; }, limit);
     return shot && shot->pixels != before.pixels ? textIn(*shot) : "";
   }
 };

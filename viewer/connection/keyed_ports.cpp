@@ -53,8 +53,8 @@ std::vector<std::string> keyedPortLines(const std::vector<PortChoice>& listed) {
     if (givenKey != 0 && !givenListed && (key == 0 || key > givenKey)) listGiven();
     if (key != 0 && key == givenKey) continue;
     // A port above the keys' (Windows lists them) opens with --port COM<n>.
-    std::string line = (key != 0 ? std::to_string(key) : "--port " + choice.portName) + " " + choice.portName + " " +
-                       choice.device;
+    std::string line =
+        (key != 0 ? std::to_string(key) : "--port " + choice.portName) + " " + choice.portName + " " + choice.device;
     if (!choice.description.empty()) line += " " + choice.description;
     lines.push_back(line);
   }

@@ -6,14 +6,14 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <string>
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "link/port_keys.h"
