@@ -1,6 +1,9 @@
 // The ports the window offers, kept up to date with no key pressed: a MORQA_COM<n> path that
 // appears is listed and one that goes is taken off, read back by OCR from real windows; and a
 // device given by --port PATH gets a key for the run that opens it again once it is back.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -85,6 +88,10 @@ std::unique_ptr<PtyDevice> deviceNumbered(const std::string& wanted) {
 TEST_F(PortListWindowTest, DeviceGivenByPathIsOpenedAgainByTheKeyItWasGiven) {
   auto device = std::make_unique<PtyDevice>();
   const std::string path = device->terminalPath();
+  // Held open, the terminal keeps its number after the cable is out, until the test makes the
+  // device anew: nobody else can take it meanwhile.
+  const int keepsTheNumber = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(keepsTheNumber, 0) << path;
   startViewer({}, {"--port", path, "--zoom", "3"});
   expectCaption(connectedCaption);
   device->unplug();
@@ -96,6 +103,8 @@ TEST_F(PortListWindowTest, DeviceGivenByPathIsOpenedAgainByTheKeyItWasGiven) {
   const std::string hint = textOnceItHas("(--port)");
   EXPECT_TRUE(readAs(hint, "1 " + path + " (--port)")) << hint;
 
+  device.reset();
+  close(keepsTheNumber);
   device = deviceNumbered(path);
   ASSERT_TRUE(device) << path << " did not come free again";
   EXPECT_FALSE(device->waitUntilOpened(500ms)) << "a pseudo-terminal was opened again by itself";
