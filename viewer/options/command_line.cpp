@@ -7,6 +7,7 @@
 #include "link/port_keys.h"
 #include "serve/access_token.h"
 #include "viewer/options/exit_status.h"
+#include "viewer/options/key_list.h"
 #include "viewer/options/program_version.h"
 #include "viewer/process/stop_signals.h"
 #include "viewer/window/window_zoom.h"
@@ -214,11 +215,12 @@ std::string helpText() { return helpTextFor(systemStopRequests); }
 std::string helpTextFor(const StopRequestWords& words) {
   std::string text = std::string("Usage: ") + programName + " [OPTION]...\n" +
                      "Shows live the screen of a device on a serial port in a 320x240 window.\n"
-                     "Keys, acted on when released: 1 to 8 connect to port COM1 to COM8, d disconnects,\n"
-                     "s saves a screenshot, r starts or ends a recording, + and - zoom, i prints the\n"
-                     "connection's statistics, Escape quits.\n"
                      "\n"
-                     "Options (--opt=value and --opt value both work):\n";
+                     "Keys in the window, acted on when released (space and . while --play plays):\n";
+  for (const std::string& line : keyListLines(true)) text += "  " + line + "\n";
+  text +=
+      "\n"
+      "Options (--opt=value and --opt value both work):\n";
   std::size_t widest = 0;
   for (const OptionEntry& option : options)
     widest = std::max(widest, option.name.size() + (option.valueName.empty() ? 0 : option.valueName.size() + 1));

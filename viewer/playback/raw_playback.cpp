@@ -179,7 +179,7 @@ void startPlayback(const std::string& path, bool fast, bool captions) {
   // long: the writer always frees a slot, and the frame's end after it looks at both.
   playing->producersWaitedBefore = producersWaitForWriters();
   setProducersWaitForWriters(true);
-  playingCaption = "Morqa Screen Capture - " + baseName(path);
+  setPlayingCaption("Morqa Screen Capture - " + baseName(path));
   playing->thread = std::thread(play, std::ref(*playing));
 }
 
@@ -227,3 +227,11 @@ void stepPlaybackFrame() {
 }
 
 bool playbackFinished() { return playing != nullptr && playing->finished.load(); }
+
+bool playbackRunning() { return playing != nullptr; }
+
+bool playbackPaused() {
+  if (playing == nullptr) return false;
+  std::lock_guard guard(playing->lock);
+  return playing->paused;
+}

@@ -25,6 +25,7 @@
 #include "viewer/osd/overlay.h"
 #include "viewer/playback/raw_playback.h"
 #include "viewer/process/console_start.h"
+#include "viewer/program/on_screen_facts.h"
 #include "viewer/program/viewer.h"
 #include "viewer/saving/line_saving.h"
 #include "viewer/serving/serve_session.h"
@@ -92,7 +93,7 @@ int main(int argc, char* argv[]) {
   startViewer(options.zoomChosen ? options.zoom : zoomForScreenScale());
   const std::vector<PortChoice> ports = printPortChoices(options.baudRate);
   if (!options.port.empty()) givePortKeyTo(options.port, ports);
-  setStartHint(keyedPortLines(ports));
+  setStartPorts(ports);
   // However the program ends, the watcher's thread is joined first.
   if (startPortListWatch(ports))
     std::atexit(stopPortListWatch);
