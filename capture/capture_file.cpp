@@ -25,7 +25,9 @@ bool sameFileOrFolder(const std::string& a, const std::string& b) {
   const fs::path placeB = fs::weakly_canonical(fs::absolute(b, errorB), errorB);
   if (errorA || errorB) return samePathName(a, b);
   // "folder/" is the folder.
-  const auto whole = [](fs::path place) { return (place.has_filename() ? place : place.parent_path()).string(); };
+  const auto whole = [](const fs::path& place) {
+    return (place.has_filename() ? place : place.parent_path()).string();
+  };
   return samePathName(whole(placeA), whole(placeB));
 }
 
