@@ -1,7 +1,9 @@
 #include "viewer/connection/port_commands.h"
+#include "viewer/connection/port_list_watch.h"
 #include "viewer/osd/overlay.h"
 #include "viewer/process/main_thread_wakeup.h"
 #include "viewer/program/event_dispatch.h"
+#include "viewer/program/on_screen_facts.h"
 #include "viewer/program/viewer.h"
 #include "viewer/window/window_presenter.h"
 
@@ -10,9 +12,10 @@ int runEventLoop() {
     // Drawing first: SDL's own calls may read input off the display connection, which the poll
     // below then hands out before the thread sleeps.
     presentHandedOffState();
-    if (!handlePendingEvents()) return 0;
+    if (const auto status = handlePendingEvents()) return *status;
     attendToLink();
-    refreshOnScreenText();
+    if (const auto ports = takeChangedPortList()) setStartPorts(*ports);
+    for (const SDL_Rect& area : refreshOnScreenText(gatherOnScreenFacts(), windowZoom())) repaintPicture(area);
     waitForMainThreadWork();
   }
 }
