@@ -84,7 +84,8 @@ int main(int argc, char* argv[]) {
   if (options.noWindow) {
     const int status = runHeadlessCapture(options);
     stopServing();
-    return finishLineSaving() || status != exitDone ? status : exitFailed;
+    const bool lineSavedWhole = finishLineSaving();
+    return status == exitDone && !lineSavedWhole ? exitFailed : status;
   }
 
   setAutomaticReconnect(!options.noReconnect);
