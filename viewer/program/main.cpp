@@ -109,7 +109,7 @@ int main(int argc, char* argv[]) {
   const int status = runEventLoop();
   finishCapture();
   stopServing();
-  finishLineSaving();
+  const bool lineSavedWhole = finishLineSaving();
   // As headless: a capture file not written whole turns a success into a failure.
-  return status == exitDone && captureFailed() ? exitFailed : status;
+  return status == exitDone && (captureFailed() || !lineSavedWhole) ? exitFailed : status;
 }
