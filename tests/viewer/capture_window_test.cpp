@@ -10,9 +10,9 @@
 #include <tuple>
 
 #include "picture_files.h"
-#include "pty_device.h"
 #include "screen_model.h"
 #include "tests/support/eventually.h"
+#include "tests/support/linux/device_line.h"
 #include "tests/support/window_captions.h"
 #include "window_test_fixture.h"
 
@@ -39,7 +39,7 @@ class CaptureWindowTest : public WindowTest {
   }
 
   void connectAtStart(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--port", device.path()});
+    arguments.insert(arguments.begin(), {"--port", device.portName()});
     startViewer(arguments);
     if (HasFatalFailure()) return;
     ASSERT_EQ(waitForCaption(window, connectedCaption, 10s), connectedCaption);
@@ -90,7 +90,7 @@ class CaptureWindowTest : public WindowTest {
     }
   }
 
-  PtyDevice device;
+  DeviceSide device;
   TempDir folder;
   ScreenModel model;
   std::vector<std::vector<std::uint32_t>> pictures;
@@ -163,7 +163,7 @@ TEST_F(CaptureWindowTest, MenuEntrysCapturesGoIntoTheXdgPicturesFolder) {
   std::ofstream(folder / ".config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   std::vector<std::string> environment = viewerEnvironment();
   environment.insert(environment.end(), {"HOME=" + folder.path(), "XDG_CONFIG_HOME"});
-  start(MORQA_CAPTURE_PATH, environment, {"--captures-to-pictures", "--port", device.path()});
+  start(MORQA_CAPTURE_PATH, environment, {"--captures-to-pictures", "--port", device.portName()});
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(waitForCaption(window, connectedCaption, 10s), connectedCaption);
   std::size_t seen = listingLines();
@@ -183,7 +183,8 @@ TEST_F(CaptureWindowTest, MenuEntrysCapturesGoIntoTheXdgPicturesFolder) {
 
   const std::string chosen = folder / "chosen";
   ASSERT_EQ(mkdir(chosen.c_str(), 0755), 0);
-  start(MORQA_CAPTURE_PATH, environment, {"--captures-to-pictures", "--capture-dir", chosen, "--port", device.path()});
+  start(MORQA_CAPTURE_PATH, environment,
+        {"--captures-to-pictures", "--capture-dir", chosen, "--port", device.portName()});
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(waitForCaption(window, connectedCaption, 10s), connectedCaption);
   seen = listingLines();
@@ -351,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, RecordingEndTest,
 TEST_F(CaptureWindowTest, RecordOptionRecordsEachConnectionIntoAFileOfItsOwn) {
   const std::string file = folder / "run.gif";
   std::vector<std::string> environment = viewerEnvironment();
-  environment.push_back("MORQA_COM1=" + device.path());
+  environment.push_back("MORQA_COM1=" + device.portName());
   start(MORQA_CAPTURE_PATH, environment, {"--record", file});
   std::size_t seen = listingLines();
   const std::vector<std::string> expectedFiles = {file, folder / "run-2.gif"};
@@ -378,7 +379,7 @@ TEST_F(CaptureWindowTest, RecordingOnAFullDiskStopsWithOneLineKeepingItsFramesAn
   // writes past it fail as on a full disk.
   const std::string file = folder / "full.gif";
   start("/bin/sh", viewerEnvironment(),
-        {"-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\"", MORQA_CAPTURE_PATH, "--port", device.path(),
+        {"-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\"", MORQA_CAPTURE_PATH, "--port", device.portName(),
          "--record", file});
   ASSERT_EQ(waitForCaption(window, connectedCaption, 10s), connectedCaption);
   // Noise compresses little: about 80 kB a frame. A pause longer than a tick between them keeps
