@@ -7,6 +7,7 @@
 #include "serve/access_token.h"
 #include "serve/served_picture_sink.h"
 #include "serve/web_server.h"
+#include "text/user_message.h"
 #include "viewer/connection/link_status.h"
 #include "viewer/options/program_version.h"
 
@@ -36,7 +37,7 @@ bool startServing(const ViewerOptions& options) {
   server = std::make_unique<WebServer>(*feed);
   std::string error;
   if (!server->start(settings, error)) {
-    std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+    printLine(stderr, "%s: %s\n", programName, error.c_str());
     server.reset();
     feed.reset();
     return false;
@@ -47,9 +48,10 @@ bool startServing(const ViewerOptions& options) {
   const std::string what = options.port.empty() ? std::string("the viewer") : options.port;
   const std::string url = serveUrl(settings.address.host, server->port(), settings.token);
   if (reachableFromOthers)
-    std::printf("Serving %s at %s (anyone on that network who has this URL can watch)\n", what.c_str(), url.c_str());
+    printLine(stdout, "Serving %s at %s (anyone on that network who has this URL can watch)\n", what.c_str(),
+              url.c_str());
   else
-    std::printf("Serving %s at %s\n", what.c_str(), url.c_str());
+    printLine(stdout, "Serving %s at %s\n", what.c_str(), url.c_str());
   std::fflush(stdout);
   return true;
 }
