@@ -143,6 +143,7 @@ int runHeadlessCapture(const ViewerOptions& options) {
         status = waitForTheEnd(options, statusLine);
       }
     }
+    stopPlayback();
     disconnectPort();
     finishCapture();
     statusLine.end();
