@@ -144,6 +144,7 @@ int runHeadlessCapture(const ViewerOptions& options) {
         status = waitForTheEnd(options, statusLine);
       }
     }
+    stopPlayback();
     disconnectPort();
     finishCapture();
     statusLine.end();

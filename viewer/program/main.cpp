@@ -30,6 +30,7 @@
 #include "viewer/saving/line_saving.h"
 #include "viewer/serving/serve_session.h"
 #include "viewer/window/screen_scale.h"
+#include "viewer/window/window_handoff.h"
 
 namespace {
 
@@ -48,6 +49,17 @@ bool chooseCaptureFolder(ViewerOptions& options, bool fromConsole) {
   options.captureDir = currentFolder();
   return false;
 }
+
+// What each connection's opening, bytes and end mean beyond the connection itself: the window's
+// caption, handed to the main thread, and the line's saving.
+void showConnected() { handOffCaption(WindowCaption::Connected); }
+void showPortChoice() {
+  saveConnectionEnd();
+  handOffCaption(WindowCaption::SelectPort);
+}
+constexpr ConnectionListeners windowListeners{showConnected, saveLineBytes, showPortChoice};
+// Without a window only the line's saving listens.
+constexpr ConnectionListeners headlessListeners{nullptr, saveLineBytes, saveConnectionEnd};
 
 }  // namespace
 
@@ -82,11 +94,13 @@ int main(int argc, char* argv[]) {
     return status;
   }
   if (options.noWindow) {
+    setConnectionListeners(headlessListeners);
     const int status = runHeadlessCapture(options);
     stopServing();
     return finishLineSaving() || status != exitDone ? status : exitFailed;
   }
 
+  setConnectionListeners(windowListeners);
   setAutomaticReconnect(!options.noReconnect);
   setLineRate(options.baudRate);
   setOnScreenTextShown(!options.noOsd);
