@@ -329,6 +329,71 @@ TEST_F(HeadlessCapture, StopSignalEndsTheRecordingAndExits0WithoutAFrameLimit) {
   expectFramesAre(decoded(file), 2);
 }
 
+// Every way a windowless recording ends leaves a whole file that ends on the last picture taken,
+// however close to the end the picture changed: right before it, one picture goes and the one
+// before comes back a tick later, so the end's own tick may bring back what the file shows while
+// the tick before left another picture. The frame PNGs say when the program has taken a frame.
+enum class RecordingEnding { Interrupt, Terminate, Unplug, FrameLimit };
+
+struct RecordingEndCase {
+  const char* name;
+  RecordingEnding ending;
+  int status;
+  std::string error;
+};
+
+class HeadlessRecordingEnd : public HeadlessCapture, public ::testing::WithParamInterface<RecordingEndCase> {};
+
+TEST_P(HeadlessRecordingEnd, EndsTheRecordingWholeOnTheLastPicture) {
+  const RecordingEndCase& c = GetParam();
+  const std::string file = folder / "run.gif";
+  std::vector<std::string> args = {"--record", file, "--png-dir", folder / "shots", "--verbose"};
+  if (c.ending == RecordingEnding::FrameLimit) args.insert(args.end(), {"--frames", "4"});
+  start(args);
+  send({320, 240, patternCodes(320 * 240, 1)});
+  send({50, 200, patternCodes(50 * 200, 2)});
+  ASSERT_EQ(waitForDecodedFrames(file, 2, 20000), 2u);
+  // Within the second frame's rectangle: sent again, it brings back the second picture.
+  send({30, 30, patternCodes(30 * 30, 3)});
+  std::this_thread::sleep_for(20ms);
+  send({50, 200, patternCodes(50 * 200, 2)});
+  const auto pngsListed = [&] {
+    const std::vector<std::string> lines = fileLinesOf(program->standardOutput());
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(".png"); });
+  };
+  // An unplug drops what the line still holds: it too waits until the last frame is taken.
+  if (c.ending != RecordingEnding::FrameLimit) {
+    ASSERT_TRUE(eventually([&] { return pngsListed() == 4; }, 20s)) << program->standardOutput();
+  }
+  if (c.ending == RecordingEnding::Unplug) device.unplug();
+  if (c.ending == RecordingEnding::Interrupt) kill(program->pid(), SIGINT);
+  if (c.ending == RecordingEnding::Terminate) kill(program->pid(), SIGTERM);
+  EXPECT_EQ(exitStatus(), c.status);
+  EXPECT_EQ(program->standardError(), c.error);
+
+  // Every image loaded; the pictures taken in order, the last one last. The picture that stood
+  // for a moment is in the file when it stood at a tick's end.
+  const auto frames = decoded(file);
+  std::vector<std::string> lines = fileLinesOf(program->standardOutput());
+  std::erase_if(lines, [](const std::string& line) { return line.ends_with(".png"); });
+  EXPECT_EQ(lines, (std::vector<std::string>{"Recording to " + file,
+                                             "Recorded " + std::to_string(frames.size()) + " frames to " + file}));
+  ASSERT_TRUE(frames.size() == 2 || frames.size() == 4) << frames.size() << " images";
+  const std::vector<std::size_t> stored =
+      frames.size() == 2 ? std::vector<std::size_t>{0, 1} : std::vector<std::size_t>{0, 1, 2, 3};
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    EXPECT_EQ(differencesFrom(frames[i], pictures[stored[i]]), "") << "frame " << i;
+  EXPECT_EQ(differencesFrom(frames.back(), model.pixels), "") << "the last image is not the last picture taken";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HeadlessRecordingEnd,
+                         ::testing::Values(RecordingEndCase{"Interrupt", RecordingEnding::Interrupt, 0, ""},
+                                           RecordingEndCase{"Terminate", RecordingEnding::Terminate, 0, ""},
+                                           RecordingEndCase{"Unplug", RecordingEnding::Unplug, 3,
+                                                            "morqa-capture: the device went away after 4 frames\n"},
+                                           RecordingEndCase{"FrameLimit", RecordingEnding::FrameLimit, 0, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(HeadlessCapture, StopSignalBeforeTheFrameLimitIsNoSuccess) {
   start({"--frames=3", "--png-dir", folder.path(), "--verbose"});
   send(knownSequence()[0]);
