@@ -70,7 +70,7 @@ int main(int argc, char* argv[]) {
   ViewerOptions& options = parsed.options;
   // Before any window: a script that got its options wrong learns it from the status alone.
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "%s\n", parsed.error.c_str());
+    printLine(stderr, "%s\n", parsed.error.c_str());
     return exitBadCommandLine;
   }
   if (options.showHelp) {
@@ -78,12 +78,12 @@ int main(int argc, char* argv[]) {
     return exitDone;
   }
   if (options.showVersion) {
-    std::printf("%s %s\n", programName, programVersion);
+    printLine(stdout, "%s %s\n", programName, programVersion);
     return exitDone;
   }
   for (std::string* path : {&options.captureDir, &options.recordPath, &options.pngDir}) *path = systemPath(*path);
   if (const std::string problem = captureStartProblem(options); !problem.empty()) {
-    std::fprintf(stderr, "%s: %s\n", programName, problem.c_str());
+    printLine(stderr, "%s: %s\n", programName, problem.c_str());
     return exitBadCommandLine;
   }
   if (!options.playPath.empty() && !checkPlaybackFile(options.playPath)) return exitBadCommandLine;
