@@ -211,6 +211,8 @@ void attendToLink() {
   if (deviceWatchRunning() && takeDeviceSign() && currentLink) tryTheDeviceAgain();
 }
 
+bool connectionRunning() { return connection.running; }
+
 const std::string& connectionPortName() { return connection.portName; }
 
 void printLineStatistics() {

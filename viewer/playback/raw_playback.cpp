@@ -14,6 +14,7 @@
 #include "capture/frame_fan_out.h"
 #include "capture/raw_format.h"
 #include "stream/screen_stream.h"
+#include "text/user_message.h"
 #include "viewer/capturing/capture_session.h"
 #include "viewer/options/program_version.h"
 #include "viewer/process/main_thread_wakeup.h"
@@ -199,7 +200,8 @@ void stopPlayback() {
                      " s of " + p.path;
   if (!p.finished.load()) line += ", stopped before its end";
   if (p.cut) line += "; the record at byte " + std::to_string(p.cutOffset) + " is cut short and was left out";
-  std::printf("%s\n", line.c_str());
+  // On screen as well: a window user started from a menu has no console to read it on.
+  tellUser(stdout, "%s\n", line.c_str());
   std::fflush(stdout);
   if (!p.failure.empty()) std::fprintf(stderr, "%s: %s: %s\n", programName, p.path.c_str(), p.failure.c_str());
   delete playing;

@@ -21,7 +21,9 @@ bool reportZoomChange(const ZoomChange& change) {
   const std::string zoom = "Zoom " + std::to_string(change.zoom);
   switch (change.outcome) {
     case Outcome::Changed:
+      break;
     case Outcome::AtSmallest:
+      logMessage(zoom + " is the smallest");
       break;
     case Outcome::AtLargest:
       logMessage(zoom + " is the largest");
@@ -34,6 +36,14 @@ bool reportZoomChange(const ZoomChange& change) {
       return false;
   }
   return true;
+}
+
+// The statistics line the disconnect prints, and under it on screen which port went.
+void disconnectOnKey() {
+  const bool wasConnected = connectionRunning();
+  const std::string name = connectionPortName();
+  disconnectPort();
+  if (wasConnected) logMessage(name + " disconnected");
 }
 
 }  // namespace
@@ -56,7 +66,7 @@ std::optional<int> handlePendingEvents() {
         connectPort(command.port);
         break;
       case ViewerCommand::Kind::DisconnectPort:
-        disconnectPort();
+        disconnectOnKey();
         break;
       case ViewerCommand::Kind::ZoomIn:
       case ViewerCommand::Kind::ZoomOut:

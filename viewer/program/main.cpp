@@ -85,7 +85,8 @@ int main(int argc, char* argv[]) {
   setLineRate(options.baudRate);
   setOnScreenTextShown(!options.noOsd);
   startViewer(options.zoomChosen ? options.zoom : zoomForScreenScale());
-  setStartPorts(printPortChoices(options.baudRate));
+  // A played file needs no port: its lines and advice would only mislead.
+  if (options.playPath.empty()) setStartPorts(printPortChoices(options.baudRate));
   const bool makeCaptureFolder = chooseCaptureFolder(options, fromConsole);
   setCaptureFolder(options.captureDir);
   startCapture(options, makeCaptureFolder);

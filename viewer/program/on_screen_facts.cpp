@@ -38,6 +38,7 @@ OnScreenFacts gatherOnScreenFacts() {
   facts.playing = playbackRunning();
   facts.lineRate = lineRate();
   facts.hintPortLines = startPortLines;
+  if (playbackPaused()) facts.statusLines.emplace_back("Paused: space resumes, . steps a frame");
   if (facts.connected) {
     OnScreenFacts::FirstFrame& frame = facts.firstFrame;
     frame.framesDrawn = lineCounts.framesDrawn.load(std::memory_order_relaxed);
