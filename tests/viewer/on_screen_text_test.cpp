@@ -54,14 +54,15 @@ class OnScreenTextTest : public PortCommandsTest {
 };
 
 TEST_F(OnScreenTextTest, StartHintNamesThePortsUntilTheFirstFrameIsDrawn) {
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--zoom", "3"});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--zoom", "3"});
   const std::string hint = textOnceItHas("h for help");
   EXPECT_TRUE(hasText(hint, "Press 1-8 to connect")) << hint;
   // The device's own name ends in random letters, which OCR may not all get right.
-  EXPECT_EQ(device.path().rfind("/tmp/morqa-pty-", 0), 0u);
+  EXPECT_EQ(device.portName().rfind("/tmp/morqa-pty-", 0), 0u);
   EXPECT_TRUE(hasText(hint, "1 COM1 /tmp/morqa-pty-")) << hint;
-  EXPECT_TRUE(hasText(hint, "3 COM3 " + noDevice(3))) << hint;
+  // A key's chosen device that is not there is not offered.
+  EXPECT_FALSE(hasText(hint, "COM3")) << hint;
 
   press("1");
   expectCaption(connectedCaption);
@@ -72,8 +73,8 @@ TEST_F(OnScreenTextTest, StartHintNamesThePortsUntilTheFirstFrameIsDrawn) {
 }
 
 TEST_F(OnScreenTextTest, ProgressBarGrowsWhileAFrameComesAtTheLineSpeed) {
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--zoom", "3"});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--zoom", "3"});
   press("1");
   expectCaption(connectedCaption);
   const std::string waiting = textOnceItHas("first frame");
@@ -121,8 +122,8 @@ TEST_F(OnScreenTextTest, ProgressBarGrowsWhileAFrameComesAtTheLineSpeed) {
 }
 
 TEST_F(OnScreenTextTest, MessageOfAFailedKeyShowsAndThePictureComesBackExactly) {
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--zoom", "2"});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--zoom", "2"});
   press("1");
   expectCaption(connectedCaption);
   sendFrame(device, 320, 240, paletteSweep());
@@ -142,8 +143,8 @@ TEST_F(OnScreenTextTest, MessagesShowWholeAndTheOldestGoesWhole) {
   TempDir folder;
   const std::string shots = folder / "shots folder that is gone now";
   std::filesystem::create_directory(shots);
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--zoom", "3", "--capture-dir", shots});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--zoom", "3", "--capture-dir", shots});
   // A frame takes the start hint away, and the disconnect's lines go before the four come.
   press("1");
   expectCaption(connectedCaption);
@@ -173,8 +174,8 @@ TEST_F(OnScreenTextTest, MessagesShowWholeAndTheOldestGoesWhole) {
 }
 
 TEST_F(OnScreenTextTest, DisconnectSaysWhichPortWentBesideItsStatistics) {
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--zoom", "3"});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--zoom", "3"});
   press("1");
   expectCaption(connectedCaption);
   sendFrame(device, 320, 240, filled(320, 240, 0x00));
@@ -191,8 +192,8 @@ TEST_F(OnScreenTextTest, DisconnectSaysWhichPortWentBesideItsStatistics) {
 
 TEST_F(OnScreenTextTest, RecordingSignShowsWhileTheFilesHoldThePictureAlone) {
   TempDir folder;
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--capture-dir", folder.path()});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--capture-dir", folder.path()});
   press("1");
   expectCaption(connectedCaption);
   sendFrame(device, 320, 240, paletteSweep());
@@ -238,8 +239,8 @@ TEST_F(OnScreenTextTest, RecordingSignShowsWhileTheFilesHoldThePictureAlone) {
 
 TEST_F(OnScreenTextTest, HelpPanelComesWithHOrF1AndGoesWithAnyKeyAndTheOKeyTurnsTextOff) {
   TempDir folder;
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--zoom", "3", "--capture-dir", folder.path()});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--zoom", "3", "--capture-dir", folder.path()});
   press("1");
   expectCaption(connectedCaption);
   sendFrame(device, 320, 240, paletteSweep());
@@ -269,8 +270,8 @@ TEST_F(OnScreenTextTest, HelpPanelComesWithHOrF1AndGoesWithAnyKeyAndTheOKeyTurns
 
 // --no-osd, as the window tests that compare pixels run: nothing but the picture, ever.
 TEST_F(PortCommandsTest, WithoutOnScreenTextTheWindowIsThePictureAlone) {
-  PtyDevice device;
-  startViewer({{1, device.path()}});
+  DeviceSide device;
+  startViewer({{1, device.portName()}});
   const std::vector<std::uint32_t> black(320 * 240, 0);
   press("5");
   ASSERT_TRUE(eventually([&] { return !process->standardError().empty(); }, 5s));

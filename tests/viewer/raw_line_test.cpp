@@ -15,13 +15,13 @@
 #include <random>
 #include <thread>
 
-#include "child_process.h"
 #include "picture_files.h"
-#include "pty_device.h"
 #include "raw_file_model.h"
 #include "screen_model.h"
+#include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
 #include "tests/support/line_speed.h"
+#include "tests/support/linux/device_line.h"
 #include "tools/wire_frame.h"
 
 namespace {
@@ -148,6 +148,58 @@ TEST(RawLine, SavedLiveThenPlayedAndReplayedGivesTheSamePngsByteForByte) {
                        std::to_string(frames)});
   ASSERT_EQ(statusOf(second), 0) << second.standardError();
   expectSamePngs(livePngs, pngPathsOf(second.standardOutput()));
+}
+
+// The disk fills while the line is saved (a 1 MiB tmpfs of the test's own, inside unshare -m):
+// the run says so within a second, goes on capturing to its end, ends with status 1, and the file,
+// whole records only, holds what its end line counts and plays.
+TEST(RawLine, AFullDiskIsSaidAtOnceAndTheFileHoldsWhatTheEndLineCounts) {
+  if (geteuid() != 0) GTEST_SKIP() << "a tmpfs of its own needs root (CI runs as root)";
+  TempDir folder;
+  const std::string disk = folder / "disk", kept = folder / "kept.raw", raw = disk + "/line.raw";
+  std::filesystem::create_directory(disk);
+  DeviceSide device;
+  constexpr int frameCount = 20, filling = 14;  // 14 frames of 76,805 bytes are past 1 MiB
+  // The file lives on the tmpfs, seen only inside: it is copied out once the run has ended.
+  const std::string script =
+      "mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 99; \"$2\" --no-window --port \"$3\" --save-raw \"$4\" "
+      "--frames " +
+      std::to_string(frameCount) + "; status=$?; cp \"$4\" \"$5\"; exit $status";
+  ChildProcess run("/usr/bin/unshare", noDisplay,
+                   {"-m", "sh", "-c", script, "sh", disk, MORQA_CAPTURE_PATH, device.portName(), raw, kept});
+  ASSERT_TRUE(waitUntilOpened(device, 20s)) << run.standardError();
+  const std::string stopLine =
+      "morqa-capture: " + raw +
+      ": No space left on device; saving stopped, the file ends where the disk stopped taking it\n";
+  for (int i = 0; i < filling; ++i) ASSERT_TRUE(device.send(wireFrame(320, 240, patternCodes(320 * 240, i))));
+  EXPECT_TRUE(eventually([&] { return run.standardError() == stopLine; }, 1s)) << run.standardError();
+  EXPECT_FALSE(run.hasExited()) << "the capture did not go on";
+  for (int i = filling; i < frameCount; ++i) ASSERT_TRUE(device.send(wireFrame(320, 240, patternCodes(320 * 240, i))));
+  EXPECT_EQ(statusOf(run), 1) << run.standardError();
+  EXPECT_EQ(run.standardError(), stopLine) << "said once, at once";
+  EXPECT_NE(lineStarting(run.standardOutput(), "Captured " + std::to_string(frameCount) + " frames"), "")
+      << run.standardOutput();
+
+  const auto file = readRawFile(kept);
+  ASSERT_TRUE(file) << "no raw file came out of the full disk";
+  EXPECT_FALSE(file->endsInACutRecord);
+  EXPECT_LE(std::filesystem::file_size(kept), 1024u * 1024u);
+  std::size_t frames = 0;
+  for (const auto& connection : framesOfEachConnection(*file)) frames += connection.size();
+  EXPECT_GE(frames, 12u);
+  EXPECT_LT(frames, static_cast<std::size_t>(filling));
+  const std::string saved = lineStarting(run.standardOutput(), "Saved ");
+  EXPECT_EQ(saved.rfind("Saved " + std::to_string(bytesOf(file->records).size()) + " bytes, " + std::to_string(frames) +
+                            " frames, ",
+                        0),
+            0u)
+      << saved;
+
+  ChildProcess played(MORQA_CAPTURE_PATH, noDisplay,
+                      {"--no-window", "--play", kept, "--verbose", "--png-dir", folder / "played"});
+  EXPECT_EQ(statusOf(played), 0) << played.standardError();
+  EXPECT_EQ(played.standardError(), "");
+  EXPECT_EQ(pngPathsOf(played.standardOutput()).size(), frames);
 }
 
 // A kill at any moment, however fast the bytes come, leaves a file whose whole records are what the
@@ -402,10 +454,11 @@ std::vector<Arrival> readUntil(int fd, std::size_t total, std::chrono::milliseco
 TEST(RawLine, APauseInTheFileIsAPauseOnReplay) {
   TempDir folder;
   const std::string raw = folder / "paused.raw";
-  PtyDevice device;
-  ChildProcess saving(MORQA_CAPTURE_PATH, noDisplay,
-                      {"--no-window", "--port", device.path(), "--save-raw", raw, "--frames", "2", "--baud", "250000"});
-  ASSERT_TRUE(device.waitUntilOpened(20s));
+  DeviceSide device;
+  ChildProcess saving(
+      MORQA_CAPTURE_PATH, noDisplay,
+      {"--no-window", "--port", device.portName(), "--save-raw", raw, "--frames", "2", "--baud", "250000"});
+  ASSERT_TRUE(waitUntilOpened(device, 20s));
   const auto first = wireFrame(64, 48, patternCodes(64 * 48, 1)), second = wireFrame(32, 24, patternCodes(32 * 24, 2));
   ASSERT_TRUE(device.send(first));
   std::this_thread::sleep_for(2s);

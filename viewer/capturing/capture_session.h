@@ -10,7 +10,8 @@
 #include "viewer/options/command_line.h"
 
 // Why the capture the options ask for cannot be written, in one line (without the program's name
-// and newline), found before any window or port is opened: a --record name of no format, or one
+// and newline), found before any window or port is opened: two of --record, --save-raw and
+// --png-dir that lead to one file or folder, a --record name of no format, or one
 // that is a folder, a FIFO, a device or a socket, or taken without --force, and a capture folder
 // that is missing or takes no files. --capture-dir and --png-dir are made when missing. Empty when
 // all is well.
@@ -23,6 +24,11 @@ void startCapture(const ViewerOptions& options, bool makeFolderFirst = false);
 void takeScreenshot();
 // The r key: starts a recording of the current connection, or ends the one running.
 void toggleRecording();
+
+// Whether the frames come from a played file. Then, as in a run without a window, there is no live
+// line to keep up with: a writer that falls behind holds the frames' producer instead of losing
+// frames. Main thread, while no file plays.
+void setCaptureFromPlayedFile(bool played);
 
 // Whether a recording (of r or --record) takes the frames now.
 bool recordingRunning();

@@ -123,14 +123,14 @@ OsdBox messageBand(const std::vector<std::string>& statusLines, const std::vecto
     for (const std::string& row : wrapText(line, osdColumnsAcross())) rows.push_back(row);
   std::vector<std::vector<std::string>> kept;
   std::size_t messageRows = 0;
-  for (auto message = messages.rbegin(); message != messages.rend(); ++message) {
-    std::vector<std::string> wrapped = wrapText(*message, osdColumnsAcross());
+  for (std::size_t newest = messages.size(); newest-- > 0;) {
+    std::vector<std::string> wrapped = wrapText(messages[newest], osdColumnsAcross());
     if (!kept.empty() && messageRows + wrapped.size() > mostMessageRows) break;
     messageRows += wrapped.size();
     kept.push_back(std::move(wrapped));
   }
-  for (auto message = kept.rbegin(); message != kept.rend(); ++message)
-    rows.insert(rows.end(), message->begin(), message->end());
+  std::reverse(kept.begin(), kept.end());
+  for (const std::vector<std::string>& message : kept) rows.insert(rows.end(), message.begin(), message.end());
   OsdBox box = textBox(0, 0, rows, textColour, boxColour);
   box.area.w = canvasWidth;
   const int shift = canvasHeight - box.area.h;

@@ -41,7 +41,8 @@ bool reportZoomChange(const ZoomChange& change) {
 // The statistics line the disconnect prints, and under it on screen which port went.
 void disconnectOnKey() {
   const bool wasConnected = connectionRunning();
-  const std::string name = connectionPortName();
+  // The name the connection keeps is said after it has ended.
+  const std::string& name = connectionPortName();
   disconnectPort();
   if (wasConnected) logMessage(name + " disconnected");
 }

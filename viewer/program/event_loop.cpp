@@ -1,4 +1,5 @@
 #include "viewer/connection/port_commands.h"
+#include "viewer/connection/port_list_watch.h"
 #include "viewer/osd/overlay.h"
 #include "viewer/process/main_thread_wakeup.h"
 #include "viewer/program/event_dispatch.h"
@@ -13,6 +14,7 @@ int runEventLoop() {
     presentHandedOffState();
     if (const auto status = handlePendingEvents()) return *status;
     attendToLink();
+    if (const auto ports = takeChangedPortList()) setStartPorts(*ports);
     for (const SDL_Rect& area : refreshOnScreenText(gatherOnScreenFacts(), windowZoom())) repaintPicture(area);
     waitForMainThreadWork();
   }

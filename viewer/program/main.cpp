@@ -1,5 +1,8 @@
 // SDL's start-up code calls main (on some systems under another name, which SDL.h arranges).
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -8,9 +11,12 @@
 
 #include "SDL.h"
 #include "capture/capture_file.h"
+#include "text/user_message.h"
 #include "viewer/capturing/capture_session.h"
 #include "viewer/capturing/pictures_folder.h"
+#include "viewer/connection/keyed_ports.h"
 #include "viewer/connection/port_commands.h"
+#include "viewer/connection/port_list_watch.h"
 #include "viewer/connection/port_listing.h"
 #include "viewer/headless/headless_capture.h"
 #include "viewer/options/command_line.h"
@@ -86,7 +92,17 @@ int main(int argc, char* argv[]) {
   setOnScreenTextShown(!options.noOsd);
   startViewer(options.zoomChosen ? options.zoom : zoomForScreenScale());
   // A played file needs no port: its lines and advice would only mislead.
-  if (options.playPath.empty()) setStartPorts(printPortChoices(options.baudRate));
+  if (options.playPath.empty()) {
+    const std::vector<PortChoice> ports = printPortChoices(options.baudRate);
+    if (!options.port.empty()) givePortKeyTo(options.port, ports);
+    setStartPorts(ports);
+    // However the program ends, the watcher's thread is joined first.
+    if (startPortListWatch(ports))
+      std::atexit(stopPortListWatch);
+    else
+      tellUser(stderr, "Cannot watch for ports that come and go: %s; the list stays as it was at start\n",
+               std::strerror(errno));
+  }
   const bool makeCaptureFolder = chooseCaptureFolder(options, fromConsole);
   setCaptureFolder(options.captureDir);
   startCapture(options, makeCaptureFolder);
@@ -96,7 +112,7 @@ int main(int argc, char* argv[]) {
   const int status = runEventLoop();
   finishCapture();
   stopServing();
-  finishLineSaving();
+  const bool lineSavedWhole = finishLineSaving();
   // As headless: a capture file not written whole turns a success into a failure.
-  return status == exitDone && captureFailed() ? exitFailed : status;
+  return status == exitDone && (captureFailed() || !lineSavedWhole) ? exitFailed : status;
 }

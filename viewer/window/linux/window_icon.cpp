@@ -26,9 +26,9 @@ void setWindowIcon() {
   const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
   // Bytes R, G, B, A in memory, whatever the machine's byte order.
   const bool bigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN;
-  SDL_Surface* icon = SDL_CreateRGBSurfaceFrom(pixels.data(), width, height, 32, width * 4,
-                                               bigEndian ? 0xFF000000 : 0x000000FF, bigEndian ? 0x00FF0000 : 0x0000FF00,
-                                               bigEndian ? 0x0000FF00 : 0x00FF0000, bigEndian ? 0x000000FF : 0xFF000000);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceFrom(
+      pixels.data(), width, height, 32, width * 4, bigEndian ? 0xFF000000 : 0x000000FF,
+      bigEndian ? 0x00FF0000 : 0x0000FF00, bigEndian ? 0x0000FF00 : 0x00FF0000, bigEndian ? 0x000000FF : 0xFF000000);
   if (!icon) return;
   // SDL copies the icon: the pixels may go with this function.
   SDL_WM_SetIcon(icon, nullptr);
