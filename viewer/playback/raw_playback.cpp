@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -170,7 +172,7 @@ void play(Playback& p) {
 bool checkPlaybackFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY);
   if (fd < 0) {
-    std::perror(path.c_str());
+    printLine(stderr, "%s: %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
   RawReader reader(fd);
@@ -182,7 +184,7 @@ bool checkPlaybackFile(const std::string& path) {
     }
   ::close(fd);
   if (next == RawReader::Next::Bad) {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), reader.problem().c_str());
+    printLine(stderr, "%s: %s\n", path.c_str(), reader.problem().c_str());
     return false;
   }
   return true;
@@ -222,7 +224,7 @@ void stopPlayback() {
   // On screen as well: a window user started from a menu has no console to read it on.
   tellUser(stdout, "%s\n", line.c_str());
   std::fflush(stdout);
-  if (!p.failure.empty()) std::fprintf(stderr, "%s: %s: %s\n", programName, p.path.c_str(), p.failure.c_str());
+  if (!p.failure.empty()) printLine(stderr, "%s: %s: %s\n", programName, p.path.c_str(), p.failure.c_str());
   delete playing;
   playing = nullptr;
 }

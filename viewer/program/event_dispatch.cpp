@@ -38,12 +38,18 @@ bool reportZoomChange(const ZoomChange& change) {
   return true;
 }
 
+// A port key or d ends a file's playing as it ends a link.
+void endConnection() {
+  stopPlayback();
+  disconnectPort();
+}
+
 // The statistics line the disconnect prints, and under it on screen which port went.
 void disconnectOnKey() {
   const bool wasConnected = connectionRunning();
   // The name the connection keeps is said after it has ended.
   const std::string& name = connectionPortName();
-  disconnectPort();
+  endConnection();
   if (wasConnected) logMessage(name + " disconnected");
 }
 
@@ -52,7 +58,7 @@ void disconnectOnKey() {
 std::optional<int> handlePendingEvents() {
   if (stopSignalReceived()) {
     // As the close request.
-    disconnectPort();
+    endConnection();
     return exitDone;
   }
   SDL_Event event;
@@ -64,6 +70,7 @@ std::optional<int> handlePendingEvents() {
       case ViewerCommand::Kind::None:
         break;
       case ViewerCommand::Kind::ConnectPort:
+        stopPlayback();
         connectPort(command.port);
         break;
       case ViewerCommand::Kind::DisconnectPort:
@@ -72,12 +79,13 @@ std::optional<int> handlePendingEvents() {
       case ViewerCommand::Kind::ZoomIn:
       case ViewerCommand::Kind::ZoomOut:
         if (!reportZoomChange(changeWindowZoom(command.kind == ViewerCommand::Kind::ZoomIn ? +1 : -1))) {
-          disconnectPort();
+          endConnection();
           return exitFailed;
         }
         break;
       case ViewerCommand::Kind::ShowLineStatistics:
-        printLineStatistics();
+        // Not a console line: there never was one for this, and a terminal user sees the caption.
+        if (!printLineStatistics()) logMessage("Not connected: no statistics to show");
         break;
       case ViewerCommand::Kind::Screenshot:
         takeScreenshot();
@@ -101,7 +109,7 @@ std::optional<int> handlePendingEvents() {
       case ViewerCommand::Kind::CloseWindow:
         // Even on Escape the worker is ended first: SDL_Quit at exit must not take the video
         // layer away while the worker still hands frames to it.
-        disconnectPort();
+        endConnection();
         return exitDone;
     }
   }
