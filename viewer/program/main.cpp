@@ -97,7 +97,8 @@ int main(int argc, char* argv[]) {
     setConnectionListeners(headlessListeners);
     const int status = runHeadlessCapture(options);
     stopServing();
-    return finishLineSaving() || status != exitDone ? status : exitFailed;
+    const bool lineSavedWhole = finishLineSaving();
+    return status == exitDone && !lineSavedWhole ? exitFailed : status;
   }
 
   setConnectionListeners(windowListeners);
