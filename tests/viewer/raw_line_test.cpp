@@ -430,7 +430,8 @@ TEST(RawLine, ANamePlantedBeforeTheOpenIsNeverWrittenThrough) {
   ChildProcess viewer(
       MORQA_CAPTURE_PATH,
       {"DISPLAY", "WAYLAND_DISPLAY", "LSAN_OPTIONS=print_suppressions=0", "ASAN_OPTIONS=verify_asan_link_order=0",
-       "LD_PRELOAD=" MORQA_PLANT_NAME_AT_OPEN_PATH, "MORQA_PLANT_NAME=" + path, "MORQA_PLANT_TARGET=" + theirs},
+       std::string("LD_PRELOAD=") + MORQA_PLANT_NAME_AT_OPEN_PATH, "MORQA_PLANT_NAME=" + path,
+       "MORQA_PLANT_TARGET=" + theirs},
       {"--no-window", "--port", "/nonexistent/ttyACM9", "--save-raw", path});
   EXPECT_EQ(statusOf(viewer), 1);
   EXPECT_EQ(viewer.standardError(), "morqa-capture: " + path + ": File exists\n");

@@ -17,8 +17,8 @@ using OpenCall = int (*)(const char*, int, ...);
 int openThrough(const char* which, const char* path, int flags, int mode) {
   const char* name = std::getenv("MORQA_PLANT_NAME");
   const char* target = std::getenv("MORQA_PLANT_TARGET");
-  if (name != nullptr && target != nullptr && (flags & O_CREAT) != 0 && std::strcmp(path, name) == 0)
-    [[maybe_unused]] const int planted = symlink(target, name);
+  if (name != nullptr && target != nullptr && (flags & O_CREAT) != 0 && std::strcmp(path, name) == 0) [[maybe_unused]]
+    const int planted = symlink(target, name);
   const auto real = reinterpret_cast<OpenCall>(dlsym(RTLD_NEXT, which));
   return real(path, flags, mode);
 }
