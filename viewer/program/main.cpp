@@ -10,6 +10,7 @@
 #include "capture/capture_file.h"
 #include "viewer/capturing/capture_session.h"
 #include "viewer/capturing/pictures_folder.h"
+#include "viewer/capturing/screen_check_session.h"
 #include "viewer/connection/port_commands.h"
 #include "viewer/connection/port_listing.h"
 #include "viewer/headless/headless_capture.h"
@@ -62,11 +63,14 @@ int main(int argc, char* argv[]) {
     std::printf("%s %s\n", programName, programVersion);
     return exitDone;
   }
-  for (std::string* path : {&options.captureDir, &options.recordPath, &options.pngDir}) *path = systemPath(*path);
-  if (const std::string problem = captureStartProblem(options); !problem.empty()) {
-    std::fprintf(stderr, "%s: %s\n", programName, problem.c_str());
-    return exitBadCommandLine;
-  }
+  for (std::string* path : {&options.captureDir, &options.recordPath, &options.pngDir, &options.junitPath})
+    *path = systemPath(*path);
+  for (std::string& path : options.expectPaths) path = systemPath(path);
+  for (const std::string& problem : {captureStartProblem(options), screenCheckStartProblem(options)})
+    if (!problem.empty()) {
+      std::fprintf(stderr, "%s: %s\n", programName, problem.c_str());
+      return exitBadCommandLine;
+    }
   if (!options.playPath.empty() && !checkPlaybackFile(options.playPath)) return exitBadCommandLine;
   // Before any window, like a bad command line: a port already taken is the user's to change.
   if (options.serve && !startServing(options)) return exitBadCommandLine;
@@ -77,7 +81,7 @@ int main(int argc, char* argv[]) {
   if (options.noWindow) {
     const int status = runHeadlessCapture(options);
     stopServing();
-    return finishLineSaving() || status != exitDone ? status : exitFailed;
+    return (finishLineSaving() && !screenCheckFilesFailed()) || status != exitDone ? status : exitFailed;
   }
 
   setAutomaticReconnect(!options.noReconnect);
@@ -88,12 +92,15 @@ int main(int argc, char* argv[]) {
   const bool makeCaptureFolder = chooseCaptureFolder(options, fromConsole);
   setCaptureFolder(options.captureDir);
   startCapture(options, makeCaptureFolder);
+  startScreenCheck(options.playPath.empty());
   // As if the key had been released.
   if (!options.port.empty()) connectPortNamed(options.port);
   if (!options.playPath.empty()) startPlayback(options.playPath, options.fast, true);
-  const int status = runEventLoop();
+  int status = runEventLoop();
   finishCapture();
+  finishScreenCheck();
   stopServing();
   finishLineSaving();
+  if (status == exitDone && screenCheckFilesFailed()) status = exitFailed;
   return status;
 }
