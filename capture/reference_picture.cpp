@@ -75,8 +75,9 @@ std::optional<ReferencePicture> readReferencePicture(const std::string& path, st
         std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(rgb));
       else
         std::snprintf(colour, sizeof colour, "#%06X%02X", static_cast<unsigned>(rgb), static_cast<unsigned>(pixel[3]));
-      error = path + ": pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + colour +
-              (opaque ? ", a colour not in the device's palette" : ", not opaque: the device's screen has no see-through");
+      error =
+          path + ": pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + colour +
+          (opaque ? ", a colour not in the device's palette" : ", not opaque: the device's screen has no see-through");
       return std::nullopt;
     }
     reference.codes[at] = static_cast<std::uint8_t>(lastCode);
@@ -101,7 +102,8 @@ PictureDifference compareWithReference(const CodePicture& picture, const Referen
   int left = reference.width, top = reference.height, right = -1, bottom = -1;
   for (int y = 0; y < reference.height; ++y) {
     const std::uint8_t* shown = &picture.codes[y * canvasWidth];
-    const std::uint8_t* wanted = &reference.codes[static_cast<std::size_t>(y) * static_cast<std::size_t>(reference.width)];
+    const std::uint8_t* wanted =
+        &reference.codes[static_cast<std::size_t>(y) * static_cast<std::size_t>(reference.width)];
     // Most rows of a picture that is being waited for are already right: those take one pass of
     // plain comparisons, and only a row that differs is looked at pixel by pixel.
     if (std::memcmp(shown, wanted, static_cast<std::size_t>(reference.width)) == 0) continue;

@@ -25,11 +25,11 @@
 struct ScreenCheckResult {
   std::size_t reference = 0;  // its place in the list
   bool met = false;
-  double seconds = 0;         // from its start to the frame that met it, or to its end
-  std::uint64_t frame = 0;    // the frame that met it, counted from 1; 0 for one not met
-  bool framesEnded = false;   // not met because no frame would come any more
-  bool anyFrame = false;      // whether a frame had come at all
-  PictureDifference difference;          // for one not met: at its end
+  double seconds = 0;                          // from its start to the frame that met it, or to its end
+  std::uint64_t frame = 0;                     // the frame that met it, counted from 1; 0 for one not met
+  bool framesEnded = false;                    // not met because no frame would come any more
+  bool anyFrame = false;                       // whether a frame had come at all
+  PictureDifference difference;                // for one not met: at its end
   std::shared_ptr<const CodePicture> picture;  // for one not met: the picture at its end
 };
 

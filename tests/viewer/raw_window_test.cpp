@@ -72,33 +72,6 @@ TEST_F(RawWindowTest, AReconnectWhileSavingIsAnEndRecordAndTheSecondConnectionPl
   EXPECT_TRUE(last->front().pixels == shownLive) << "the second connection's frame plays otherwise than it showed";
 }
 
-constexpr std::size_t mostRecordBytes = 65536;
-
-// A raw file written as docs/raw-format.md describes it, a record a frame: the first
-// `firstDelay` after the start, each other `delay` after the one before.
-void writeRawFile(const std::string& path, const std::vector<std::vector<std::uint8_t>>& frames,
-                  std::uint64_t firstDelay, std::uint64_t delay) {
-  std::vector<std::uint8_t> bytes = {'M', 'O', 'R', 'Q', 'A', 'R', 'A', 'W', 1, 0, 0, 0, 0x00, 0x10, 0x0E, 0x00};
-  bytes.insert(bytes.end(), 8, 0x00);
-  auto varint = [&](std::uint64_t value) {
-    for (; value >= 0x80; value >>= 7) bytes.push_back(static_cast<std::uint8_t>(value | 0x80));
-    bytes.push_back(static_cast<std::uint8_t>(value));
-  };
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    // A record holds at most 65,536 bytes: a larger frame goes on in records at no delay.
-    const auto& frame = frames[i];
-    for (std::size_t at = 0; at < frame.size(); at += mostRecordBytes) {
-      const std::size_t size = std::min(mostRecordBytes, frame.size() - at);
-      varint(at != 0 ? 0 : i == 0 ? firstDelay : delay);
-      varint(size);
-      bytes.insert(bytes.end(), frame.begin() + static_cast<std::ptrdiff_t>(at),
-                   frame.begin() + static_cast<std::ptrdiff_t>(at + size));
-    }
-  }
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // 160x120 frames at 0.1 s, 3.1 s and 6.1 s.
 void writePacedFile(const std::string& path, const std::vector<std::uint8_t>& codes) {
   std::vector<std::vector<std::uint8_t>> frames;

@@ -109,7 +109,7 @@ void sayNotMet(const ScreenCheckResult& result) {
   if (!result.anyFrame)
     line += "not seen within " + within() + " s: " + (result.framesEnded ? "the file held no frame" : "no frame came");
   else if (result.framesEnded)
-    line += "not seen before the file ended, after " + seconds(result.seconds) + " of " + within() +
+    line += "not seen before the file ended, " + seconds(result.seconds) + " s into its " + within() +
             " s: " + describe(result.difference);
   else
     line += "not seen within " + within() + " s: " + describe(result.difference);
@@ -152,12 +152,12 @@ std::string screenCheckStartProblem(const ViewerOptions& options) {
   }
   if (!junitPath.empty()) {
     std::string error;
-    if (const std::string reason = notAFileReason(junitPath); !reason.empty()) return "--junit " + junitPath + " " + reason;
+    if (const std::string reason = notAFileReason(junitPath); !reason.empty())
+      return "--junit " + junitPath + " " + reason;
     if (!folderTakesFiles(folderOf(junitPath), error)) return "--junit " + error;
   }
-  check = std::make_unique<ScreenCheck>(
-      std::move(references),
-      std::chrono::duration_cast<CaptureClock::duration>(std::chrono::duration<double>(withinSeconds)));
+  check = std::make_unique<ScreenCheck>(std::move(references), std::chrono::duration_cast<CaptureClock::duration>(
+                                                                   std::chrono::duration<double>(withinSeconds)));
   return "";
 }
 

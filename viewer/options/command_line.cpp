@@ -90,9 +90,8 @@ OptionProblem storeAnotherName(ViewerOptions& options, std::string_view value) {
 OptionProblem storeWithin(ViewerOptions& options, std::string_view value) {
   double seconds = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-  const bool plain = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
-    return (c >= '0' && c <= '9') || c == '.';
-  });
+  const bool plain = !value.empty() &&
+                     std::all_of(value.begin(), value.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
   if (!plain || ec != std::errc() || end != value.data() + value.size() || seconds <= 0 ||
       seconds > longestWithinSeconds)
     return "takes a number of seconds above 0, at most 86400, not '" + std::string(value) + "'";
@@ -113,8 +112,8 @@ OptionProblem storeIgnore(ViewerOptions& options, std::string_view value) {
   }
   if (parts.size() != 4 || std::count(value.begin(), value.end(), ',') != 3)
     return "takes X,Y,W,H, four whole numbers of the picture's pixels, not '" + std::string(value) + "'";
-  options.ignoreAreas.push_back({static_cast<int>(parts[0]), static_cast<int>(parts[1]), static_cast<int>(parts[2]),
-                                 static_cast<int>(parts[3])});
+  options.ignoreAreas.push_back(
+      {static_cast<int>(parts[0]), static_cast<int>(parts[1]), static_cast<int>(parts[2]), static_cast<int>(parts[3])});
   return std::nullopt;
 }
 
@@ -159,10 +158,9 @@ constexpr OptionEntry options[] = {
      storeFlag<&ViewerOptions::noOsd>},
     {"--verbose", "", "with --no-window: list every file written on standard output",
      storeFlag<&ViewerOptions::verbose>},
-    {"--expect", "REF.png", "wait for the picture to equal REF.png; again for more, met in order (exit 4 if not)",
+    {"--expect", "REF.png", "end once the picture equals REF.png (again: more, in order); exit 4 if not in time",
      storeAnotherName<&ViewerOptions::expectPaths>},
-    {"--within", "SECONDS", "with --expect: the time each reference has, from the one before; default 30",
-     storeWithin},
+    {"--within", "SECONDS", "with --expect: each reference's time, from the one before; default 30", storeWithin},
     {"--ignore", "X,Y,W,H", "with --expect: never compare this area (a clock); again for more", storeIgnore},
     {"--junit", "FILE.xml", "with --expect: write the check's outcome as a JUnit XML report",
      storeName<&ViewerOptions::junitPath>},
@@ -189,7 +187,9 @@ std::string combinationProblem(const ViewerOptions& o) {
   if (!o.noWindow && o.verbose) return failure("--verbose works only with --no-window");
   if (!o.serve && !o.serveToken.empty()) return failure("--serve-token works only with --serve");
   if (o.expectPaths.empty() && (o.withinGiven || !o.ignoreAreas.empty() || !o.junitPath.empty()))
-    return failure(std::string(o.withinGiven ? "--within" : !o.ignoreAreas.empty() ? "--ignore" : "--junit") +
+    return failure(std::string(o.withinGiven            ? "--within"
+                               : !o.ignoreAreas.empty() ? "--ignore"
+                                                        : "--junit") +
                    " works only with --expect");
   if (!o.expectPaths.empty() && o.frameLimit != 0)
     return failure("--expect ends the run after its last reference: give no --frames");

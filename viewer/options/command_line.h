@@ -42,10 +42,10 @@ struct ViewerOptions {
   bool capturesToPictures = false;    // without --capture-dir: the Pictures folder's subfolder
   bool noOsd = false;                 // no text drawn over the picture
   std::uint32_t baudRate = defaultBaudRate;
-  std::string saveRawPath;  // empty: the line's bytes are not saved
-  std::string playPath;     // a raw line file shown in place of a port
-  bool fast = false;        // --play as fast as the viewer can
-  bool verbose = false;     // with --no-window, every file written is listed
+  std::string saveRawPath;               // empty: the line's bytes are not saved
+  std::string playPath;                  // a raw line file shown in place of a port
+  bool fast = false;                     // --play as fast as the viewer can
+  bool verbose = false;                  // with --no-window, every file written is listed
   std::vector<std::string> expectPaths;  // the reference pictures to be met, in order
   double withinSeconds = defaultWithinSeconds;
   bool withinGiven = false;
