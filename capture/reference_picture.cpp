@@ -27,6 +27,26 @@ int codeOfColour(std::uint32_t rgb) {
   return -1;
 }
 
+// Each code's first code of its colour from the code alone: the palette's colours sit at codes 3 to
+// 7 and at each hue's shades 0xA to 0xE, every other code is black, the colour of code 0. No table
+// to look in, so the comparison below runs over many pixels at once.
+// Written as wrapping byte arithmetic without branches, which compilers turn into vector code.
+constexpr std::uint8_t firstCodeByPlace(std::uint8_t code) {
+  const auto grey = static_cast<std::uint8_t>(code - 0x03) <= 0x04;
+  const auto shade = static_cast<std::uint8_t>((code & 0x0F) - 0x0A) <= 0x04;
+  return static_cast<std::uint8_t>(code & -static_cast<std::uint8_t>(grey | shade));
+}
+
+constexpr bool placesAgreeWithThePalette() {
+  for (std::size_t code = 0; code < FramePalette.size(); ++code) {
+    std::size_t first = 0;
+    while (FramePalette[first] != FramePalette[code]) ++first;
+    if (firstCodeByPlace(static_cast<std::uint8_t>(code)) != first) return false;
+  }
+  return true;
+}
+static_assert(placesAgreeWithThePalette(), "the palette's colours have moved: firstCodeByPlace must follow them");
+
 }  // namespace
 
 const std::array<std::uint8_t, 256>& firstCodeOfColour() {
@@ -97,7 +117,6 @@ void ignoreArea(ReferencePicture& reference, const PictureRect& area) {
 }
 
 PictureDifference compareWithReference(const CodePicture& picture, const ReferencePicture& reference) {
-  const std::array<std::uint8_t, 256>& first = firstCodeOfColour();
   PictureDifference difference;
   int left = reference.width, top = reference.height, right = -1, bottom = -1;
   for (int y = 0; y < reference.height; ++y) {
@@ -107,17 +126,18 @@ PictureDifference compareWithReference(const CodePicture& picture, const Referen
     // Most rows of a picture that is being waited for are already right: those take one pass of
     // plain comparisons, and only a row that differs is looked at pixel by pixel.
     if (std::memcmp(shown, wanted, static_cast<std::size_t>(reference.width)) == 0) continue;
+    // Counted without a branch a pixel, many at once: whether one differs is as good as random.
+    const auto differs = [&](int x) {
+      return static_cast<unsigned>(wanted[x] != ignoredCode) &
+             static_cast<unsigned>(firstCodeByPlace(shown[x]) != wanted[x]);
+    };
     std::uint32_t rowCount = 0;
-    int rowLeft = reference.width, rowRight = -1;
-    for (int x = 0; x < reference.width; ++x) {
-      const bool differs = wanted[x] != ignoredCode && first[shown[x]] != wanted[x];
-      rowCount += differs;
-      if (differs) {
-        rowLeft = std::min(rowLeft, x);
-        rowRight = x;
-      }
-    }
+    for (int x = 0; x < reference.width; ++x) rowCount += differs(x);
     if (rowCount == 0) continue;
+    int rowLeft = 0;
+    while (!differs(rowLeft)) ++rowLeft;
+    int rowRight = reference.width - 1;
+    while (!differs(rowRight)) --rowRight;
     difference.pixels += rowCount;
     left = std::min(left, rowLeft);
     right = std::max(right, rowRight);

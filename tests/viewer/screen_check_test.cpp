@@ -79,10 +79,19 @@ std::vector<CheckCase> checkCases() {
        4,
        {"ref0.png matched after @ s (frame 2)"},
        "ref1.png: not seen before the file ended, @ s into its 30 s: 50 pixels differ, within 50,60 10x5"},
-      {"AnIgnoredClock", {clockShowing(0x03), clockShowing(0x04)}, {clockShowing(0x05)},
-       {"--ignore", "290,2,20,8"}, 0, {"ref0.png matched after @ s (frame 1)"}, ""},
-      {"TheClockNotIgnored", {clockShowing(0x03), clockShowing(0x04)}, {clockShowing(0x05)},
-       {"--ignore", "0,0,20,8"}, 4, {},
+      {"AnIgnoredClock",
+       {clockShowing(0x03), clockShowing(0x04)},
+       {clockShowing(0x05)},
+       {"--ignore", "290,2,20,8"},
+       0,
+       {"ref0.png matched after @ s (frame 1)"},
+       ""},
+      {"TheClockNotIgnored",
+       {clockShowing(0x03), clockShowing(0x04)},
+       {clockShowing(0x05)},
+       {"--ignore", "0,0,20,8"},
+       4,
+       {},
        "ref0.png: not seen before the file ended, @ s into its 30 s: 160 pixels differ, within 290,2 20x8"},
   };
 }
@@ -130,7 +139,8 @@ TEST_P(ScreenCheckTable, SaysWhatWasMetAndLeavesThePicturesOfWhatWasNot) {
   const std::vector<std::string> names = namesIn(folder.path());
   if (test.notSeen.empty()) {
     EXPECT_TRUE(notSeen.empty()) << run.error;
-    for (const std::string& name : names) EXPECT_EQ(name.find(".png") == std::string::npos || name.starts_with("ref"), true) << name;
+    for (const std::string& name : names)
+      EXPECT_EQ(name.find(".png") == std::string::npos || name.starts_with("ref"), true) << name;
     return;
   }
   ASSERT_EQ(notSeen.size(), 1u) << run.error;
@@ -168,11 +178,12 @@ TEST(ScreenCheck, AReferenceWithAColourOutsideThePaletteIsRefusedBeforeAnyPortOp
   pixels[20 * 40 + 1] = 0x010203;
   ASSERT_TRUE(writeRgbPng(folder / "odd.png", pixels, 40, 30));
   PtyDevice device;
-  ChildProcess program(MORQA_CAPTURE_PATH, noDisplay, {"--no-window", "--port", device.path(), "--expect", folder / "odd.png"});
+  ChildProcess program(MORQA_CAPTURE_PATH, noDisplay,
+                       {"--no-window", "--port", device.path(), "--expect", folder / "odd.png"});
   ASSERT_EQ(program.waitForExit(20s), 2) << program.standardError();
   EXPECT_FALSE(device.waitUntilOpened(300ms)) << "the port was opened for a check that could not run";
-  EXPECT_EQ(program.standardError(),
-            "morqa-capture: --expect " + (folder / "odd.png") + ": pixel 7,3 is #123456, a colour not in the device's palette\n");
+  EXPECT_EQ(program.standardError(), "morqa-capture: --expect " + (folder / "odd.png") +
+                                         ": pixel 7,3 is #123456, a colour not in the device's palette\n");
 }
 
 // What the program saves is a reference as it is: an indexed PNG of the device's palette.
@@ -200,9 +211,9 @@ TEST(ScreenCheck, TheJunitReportHoldsEachReferenceItsTimeAndTheFailure) {
   ASSERT_TRUE(writeReference(folder / "b.png", B));
   ASSERT_TRUE(writeReference(folder / "c.png", C));
   const std::string report = folder / "report.xml";
-  const CheckRun run = runCheck({"--no-window", "--play", folder / "line.raw", "--expect", folder / "a.png", "--expect",
-                                 folder / "b.png", "--expect", folder / "c.png", "--junit", report, "--capture-dir",
-                                 folder / "out"});
+  const CheckRun run =
+      runCheck({"--no-window", "--play", folder / "line.raw", "--expect", folder / "a.png", "--expect",
+                folder / "b.png", "--expect", folder / "c.png", "--junit", report, "--capture-dir", folder / "out"});
   ASSERT_EQ(run.status, 4) << run.output << run.error;
   const JunitReport read = readJunitReport(report);
   ASSERT_TRUE(read.read) << read.error;

@@ -24,18 +24,22 @@ bool runPython(const std::string& script, const std::vector<std::string>& argume
 
 }  // namespace
 
-CodeCanvas canvasOf(std::uint8_t code) { return CodeCanvas(static_cast<std::size_t>(canvasWidth * canvasHeight), code); }
+CodeCanvas canvasOf(std::uint8_t code) {
+  return CodeCanvas(static_cast<std::size_t>(canvasWidth * canvasHeight), code);
+}
 
 CodeCanvas withBlock(CodeCanvas canvas, const PictureRect& block, std::uint8_t code) {
   for (int y = block.y; y < block.y + block.height; ++y)
-    for (int x = block.x; x < block.x + block.width; ++x) canvas[static_cast<std::size_t>(y * canvasWidth + x)] = code;
+    for (int x = block.x; x < block.x + block.width; ++x)
+      canvas[static_cast<std::size_t>(y) * canvasWidth + static_cast<std::size_t>(x)] = code;
   return canvas;
 }
 
 std::vector<std::uint32_t> coloursOf(const CodeCanvas& canvas, int width, int height) {
   std::vector<std::uint32_t> colours;
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) colours.push_back(FramePalette[canvas[static_cast<std::size_t>(y * canvasWidth + x)]]);
+    for (int x = 0; x < width; ++x)
+      colours.push_back(FramePalette[canvas[static_cast<std::size_t>(y) * canvasWidth + static_cast<std::size_t>(x)]]);
   return colours;
 }
 
@@ -47,7 +51,8 @@ bool writeRgbPng(const std::string& path, const std::vector<std::uint32_t>& pixe
   std::ofstream(rawPath, std::ios::binary) << rgb;
   const bool written = runPython(
       "import sys\nfrom PIL import Image\n"
-      "Image.frombytes('RGB', (int(sys.argv[2]), int(sys.argv[3])), open(sys.argv[1], 'rb').read()).save(sys.argv[4])\n",
+      "Image.frombytes('RGB', (int(sys.argv[2]), int(sys.argv[3])), open(sys.argv[1], "
+      "'rb').read()).save(sys.argv[4])\n",
       {rawPath, std::to_string(width), std::to_string(height), path});
   std::remove(rawPath.c_str());
   return written;
