@@ -82,8 +82,9 @@ BENCHMARK(BM_PresentFrame);
 // Showing the whole window alone, as the presenter has it shown, so that the mapping is the
 // difference.
 void BM_UpdateRectOnly(benchmark::State& state) {
-  const SDL_Rect whole{0, 0, static_cast<Uint16>(screenSurface->w), static_cast<Uint16>(screenSurface->h)};
-  for (auto _ : state) showSurfaceArea(screenSurface, whole);
+  SDL_Surface* surface = SDL_GetVideoSurface();
+  const SDL_Rect whole{0, 0, static_cast<Uint16>(surface->w), static_cast<Uint16>(surface->h)};
+  for (auto _ : state) showSurfaceArea(surface, whole);
 }
 BENCHMARK(BM_UpdateRectOnly);
 

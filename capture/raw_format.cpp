@@ -168,9 +168,29 @@ RawReader::Next RawReader::next(RawRecord& record) {
     failure = "a record of " + std::to_string(count) + " bytes" + atByte(record.offset) + ": at most 65536";
     return Next::Bad;
   }
+  // Compared before it is added, so that the sum never wraps.
+  if (record.microsSincePrevious > rawLatestMicros - sinceStart) {
+    failure = "a time of " + std::to_string(record.microsSincePrevious) + " us" + atByte(record.offset) +
+              ": it puts the record past 2^62 us from the start, which no clock reaches";
+    return Next::Bad;
+  }
   record.bytes.resize(count);
   if (take(record.bytes.data(), count) < count) return failure.empty() ? cut() : Next::Bad;
+  sinceStart += record.microsSincePrevious;
+  record.microsSinceStart = sinceStart;
   return Next::Record;
+}
+
+std::chrono::steady_clock::time_point steadyMomentAfter(std::chrono::steady_clock::time_point start,
+                                                        std::uint64_t micros) {
+  using Clock = std::chrono::steady_clock;
+  // The room left above `start` in the clock's own unit (all of it below zero, which the steady
+  // clock never is), in whole microseconds.
+  const std::int64_t at = start.time_since_epoch().count(), most = Clock::duration::max().count();
+  const auto room = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::duration(at >= 0 ? most - at : most)).count());
+  if (micros >= room) return Clock::time_point::max();
+  return start + std::chrono::microseconds(static_cast<std::int64_t>(micros));
 }
 
 std::size_t FrameEndCounter::takeUntilFrameEnd(std::span<const std::uint8_t> bytes) {

@@ -4,9 +4,14 @@
 // microseconds since the previous record (since the start for the first) and a byte count n, each
 // an unsigned LEB128 varint, then the n bytes; n = 0 marks the end of a connection. Writing is
 // done with the encode functions; RawReader reads a file or a buffer record by record and names
-// what is wrong with one and at which byte. Nothing here prints or touches the screen stream.
+// what is wrong with one and at which byte. A record's moment, the sum of the times up to it, is
+// held to 2^62 us from the start: the reader refuses a file that goes past it, so that no sum of
+// a file's times can overflow, and steadyMomentAfter turns a moment into a clock's time without
+// overflowing the clock's own nanoseconds (about 2^53 us). Nothing here prints or touches the
+// screen stream.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,6 +22,8 @@ inline constexpr std::size_t rawHeaderSize = 24;
 inline constexpr std::uint16_t rawVersion = 1;
 inline constexpr std::uint32_t rawMostRecordBytes = 65536;
 inline constexpr std::size_t rawMostVarintBytes = 10;
+// 146,000 years: past any clock, far below where a sum of 64-bit times overflows.
+inline constexpr std::uint64_t rawLatestMicros = std::uint64_t{1} << 62;
 
 struct RawHeader {
   std::uint32_t baudRate = 0;
@@ -32,7 +39,8 @@ void encodeRawRecord(std::uint64_t microsSincePrevious, std::span<const std::uin
 
 struct RawRecord {
   std::uint64_t microsSincePrevious = 0;
-  std::uint64_t offset = 0;  // of the record's first byte in the file
+  std::uint64_t microsSinceStart = 0;  // the record's moment, at most rawLatestMicros
+  std::uint64_t offset = 0;            // of the record's first byte in the file
   std::vector<std::uint8_t> bytes;
   bool connectionEnd() const { return bytes.empty(); }
 };
@@ -70,7 +78,12 @@ class RawReader {
   std::uint64_t offset = 0;  // bytes taken so far
   std::string failure;
   std::uint64_t cutAt = 0;
+  std::uint64_t sinceStart = 0;  // the last whole record's moment
 };
+
+// `micros` after `start`, or the clock's last moment when that is past what the clock can hold.
+std::chrono::steady_clock::time_point steadyMomentAfter(std::chrono::steady_clock::time_point start,
+                                                        std::uint64_t micros);
 
 // Counts the frames a run of line bytes ends, as the viewer's decoder counts them (four header
 // bytes, then everything up to an end byte), starting afresh with each connection.

@@ -140,10 +140,13 @@ struct Recorder::Writing {
     const std::int64_t endTick = std::max(tickOf(item.arrival), currentTick);
     advanceTo(endTick);
     if (!file) return;
-    // The part-tick before the end joins the image of the tick before it, or stands at its start.
-    if (!samePicture(latest, held ? heldPicture : inFile)) {
-      if (!held) heldBoundary = endTick;
+    // The image of the tick before was on screen at that tick's end, so it is kept; a different
+    // last picture follows it a tick later, or stands at the start of the end's own tick when that
+    // tick began on what the file shows.
+    if (held && !samePicture(latest, heldPicture) && !storeHeld()) return;
+    if (!held && !samePicture(latest, inFile)) {
       held = true;
+      heldBoundary = std::max(endTick, lastBoundary + 1);
       heldPicture = latest;
     }
     if (held && !storeHeld()) return;
@@ -199,10 +202,16 @@ struct Recorder::Writing {
       }
       tellUser(stdout, "Recording to %s\n", target.c_str());
       std::fflush(stdout);
-    } else if (!file->setLastDuration((heldBoundary - lastBoundary) * tickLength, error) ||
-               !file->addImage(heldPicture, inFile, changedRectangle(heldPicture, inFile), error)) {
-      abandon(error);
-      return false;
+    } else {
+      // An image of no pixels is no image to a player: a picture the file already shows gives its
+      // time to the image before.
+      const PictureRect changed = changedRectangle(heldPicture, inFile);
+      if (changed.empty()) return true;
+      if (!file->setLastDuration((heldBoundary - lastBoundary) * tickLength, error) ||
+          !file->addImage(heldPicture, inFile, changed, error)) {
+        abandon(error);
+        return false;
+      }
     }
     ++images;
     inFile = heldPicture;

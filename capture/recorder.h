@@ -8,9 +8,11 @@
 // the rectangle that changed since the last one stored. Frames within one tick are merged, and a
 // frame that changes nothing adds nothing: its time goes to the image before. So an image shows
 // from its tick's end exactly what the window showed then, every delay is a whole number of ticks
-// and the delays add up to the recording's time. An image is written one tick late: the end of a
-// recording merges its own last part-tick into the image of the tick before (the last picture is
-// always stored), and a kill loses at most the last two ticks.
+// and the delays add up to the recording's time. The end stores the last picture last, after every
+// picture that stood at a tick's end: when the end's own part-tick changed the picture, its image
+// follows the one before by a tick, so the file may run up to two ticks longer than the recording.
+// No image is ever empty: a picture the file already shows adds none. An image is written one tick
+// late, and a kill loses at most the last two ticks.
 //
 // The file is made with no name and appears under its name only once its first image is whole,
 // so a kill or a full disk before that leaves no file at all. When the writer falls behind and the

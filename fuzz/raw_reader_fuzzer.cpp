@@ -2,10 +2,13 @@
 // reads come in pieces of the reader's own size), which must agree record for record. Whatever the
 // bytes, it must end in End, CutRecord or Bad, never read past the input, name a byte inside the
 // input for a bad one, and give records that the writer's own encoding turns back into exactly the
-// bytes they were read from.
+// bytes they were read from. Each record's moment is the sum of the times up to it, never past
+// 2^62 us, and turned into a clock's time (from a start the input chooses) it never goes back
+// and is exact wherever the clock can hold it: the sums the player and the replay wait by.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,8 +76,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   encodeRawHeader(memory.header, header);
   if (std::memcmp(header.data(), data, rawHeaderSize) != 0) fail("the header read is not the input's");
   std::uint64_t offset = rawHeaderSize;
+  using Clock = std::chrono::steady_clock;
+  // The header's start time read as the clock's nanoseconds: any start, near the clock's ends too.
+  const Clock::time_point start{Clock::duration(memory.header.startMicros)};
+  Clock::time_point lastMoment = start;
+  std::uint64_t sinceStart = 0;
   for (std::size_t i = 0; i < memory.records.size(); ++i) {
     const RawRecord& record = memory.records[i];
+    if (__builtin_add_overflow(sinceStart, record.microsSincePrevious, &sinceStart) || sinceStart > rawLatestMicros)
+      fail("a record past the last moment");
+    if (record.microsSinceStart != sinceStart || file.records[i].microsSinceStart != sinceStart)
+      fail("a record's moment is not the sum of the times");
+    const Clock::time_point moment = steadyMomentAfter(start, sinceStart);
+    if (moment < lastMoment) fail("a moment before the one before");
+    lastMoment = moment;
+    std::int64_t nanos = 0, exact = 0;
+    if (!__builtin_mul_overflow(static_cast<std::int64_t>(sinceStart), 1000, &nanos) &&
+        !__builtin_add_overflow(start.time_since_epoch().count(), nanos, &exact) &&
+        moment != Clock::time_point::max() && moment.time_since_epoch().count() != exact)
+      fail("a moment the clock holds, given otherwise");
     if (record.offset != offset || record.bytes != file.records[i].bytes ||
         record.microsSincePrevious != file.records[i].microsSincePrevious)
       fail("records differ or are out of place");

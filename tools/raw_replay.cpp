@@ -70,9 +70,9 @@ ReplayOutcome replayFile(DeviceLine& line, const std::string& path, bool paced, 
   RawRecord record;
   RawReader::Next next;
   while ((next = reader.next(record)) == RawReader::Next::Record) {
-    fileMicros += record.microsSincePrevious;
+    fileMicros = record.microsSinceStart;
     if (paced) {
-      const Clock::time_point due = start + std::chrono::microseconds(fileMicros);
+      const Clock::time_point due = steadyMomentAfter(start, fileMicros);
       while (Clock::now() < due) {
         const short events = signals.wait(line.fd(), 0, due - Clock::now());
         if (signals.stopRequested()) return outcome;

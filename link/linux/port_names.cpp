@@ -8,11 +8,11 @@
 #include <sstream>
 #include <tuple>
 
+#include "link/port_keys.h"
 #include "link/port_types.h"
 
 namespace {
 
-constexpr int portKeyCount = 8;
 const char* const consoleListFile = "/sys/class/tty/console/active";
 const char* const ttyClassFolder = "/sys/class/tty";
 
@@ -107,16 +107,8 @@ std::vector<SystemPort> presentSerialPorts() {
   return inKeyOrder(serialPortsIn(ttyClassFolder), activeConsoleDevices());
 }
 
-int portKeyNumber(const std::string& name) {
-  if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0 || name[3] == '0' ||
-      name.find_first_not_of("0123456789", 3) != std::string::npos) {
-    return 0;
-  }
-  return std::stoi(name.substr(3));
-}
-
 bool resolvePortName(const std::string& name, std::string& device, LinkFailure& failure) {
-  const int n = portKeyNumber(name);
+  const int n = portNumber(name);
   if (n == 0) {
     device = name;
     return true;
@@ -142,7 +134,7 @@ std::vector<PortChoice> listPortChoices() {
   const std::vector<SystemPort> ports = presentSerialPorts();
   std::vector<PortChoice> choices;
   for (int n = 1; n <= portKeyCount; ++n) {
-    const std::string key = "COM" + std::to_string(n);
+    const std::string key = portKeyName(n);
     if (const char* chosen = chosenDevice(n)) {
       choices.push_back(PortChoice{key, chosen, "chosen by " + keyVariable(n)});
     } else if (static_cast<std::size_t>(n) <= ports.size()) {

@@ -29,8 +29,5 @@ std::vector<SystemPort> serialPortsIn(const std::string& ttyClassFolder);
 // The serial ports present now, in key order.
 std::vector<SystemPort> presentSerialPorts();
 
-// n for a port key "COM<n>" (n from 1, no leading zero), 0 for any other name.
-int portKeyNumber(const std::string& name);
-
 // The device `name` opens. False, with failure's reason and no device, for a key that finds none.
 bool resolvePortName(const std::string& name, std::string& device, LinkFailure& failure);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -186,28 +185,5 @@ TEST_F(SysfsPortsTest, FindsTheAdapterAndTheUartOnlyWithTheAdaptersName) {
 }
 
 TEST(SysfsPortsAbsentTest, NoFolderMeansNoPorts) { EXPECT_TRUE(serialPortsIn("/nonexistent/class/tty").empty()); }
-
-struct KeyCase {
-  const char* name;
-  int number;
-};
-
-class PortKeyNumberTest : public ::testing::TestWithParam<KeyCase> {};
-
-TEST_P(PortKeyNumberTest, OnlyComFollowedByANumberIsAKey) {
-  EXPECT_EQ(portKeyNumber(GetParam().name), GetParam().number) << GetParam().name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, PortKeyNumberTest,
-                         ::testing::Values(KeyCase{"COM1", 1}, KeyCase{"COM8", 8}, KeyCase{"COM12", 12},
-                                           KeyCase{"COM0", 0}, KeyCase{"COM01", 0}, KeyCase{"com1", 0},
-                                           KeyCase{"COM", 0}, KeyCase{"COM1a", 0}, KeyCase{"COM-1", 0},
-                                           KeyCase{"/dev/ttyUSB0", 0}, KeyCase{"", 0}),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name.empty() ? std::string("Empty") : name;
-                         });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "pty_device.h"
 #include "screen_model.h"
 #include "tests/support/eventually.h"
+#include "tests/support/window_captions.h"
 #include "window_test_fixture.h"
 
 namespace {
@@ -41,7 +42,7 @@ class CaptureWindowTest : public WindowTest {
     arguments.insert(arguments.begin(), {"--port", device.path()});
     startViewer(arguments);
     if (HasFatalFailure()) return;
-    ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
+    ASSERT_EQ(waitForCaption(window, connectedCaption, 10s), connectedCaption);
   }
 
   void send(unsigned width, unsigned height, const std::vector<std::uint8_t>& codes) {
@@ -164,11 +165,11 @@ TEST_F(CaptureWindowTest, MenuEntrysCapturesGoIntoTheXdgPicturesFolder) {
   environment.insert(environment.end(), {"HOME=" + folder.path(), "XDG_CONFIG_HOME"});
   start(MORQA_CAPTURE_PATH, environment, {"--captures-to-pictures", "--port", device.path()});
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
+  ASSERT_EQ(waitForCaption(window, connectedCaption, 10s), connectedCaption);
   std::size_t seen = listingLines();
   send(8, 4, patternCodes(8 * 4, 3));
   expectWindowShowsTheModel();
-  const std::string ours = pictures + "/Morqa Screen Capture";
+  const std::string ours = pictures + "/" + productName;
   EXPECT_EQ(namesIn(pictures).size(), 0u) << "made before a capture needed it";
 
   sendKey(window, "key", "s");
@@ -184,7 +185,7 @@ TEST_F(CaptureWindowTest, MenuEntrysCapturesGoIntoTheXdgPicturesFolder) {
   ASSERT_EQ(mkdir(chosen.c_str(), 0755), 0);
   start(MORQA_CAPTURE_PATH, environment, {"--captures-to-pictures", "--capture-dir", chosen, "--port", device.path()});
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
+  ASSERT_EQ(waitForCaption(window, connectedCaption, 10s), connectedCaption);
   seen = listingLines();
   send(8, 4, patternCodes(8 * 4, 4));
   expectWindowShowsTheModel();
@@ -209,7 +210,7 @@ TEST_F(CaptureWindowTest, FolderRemovedWhileRunningGivesOneLineAndTheViewerGoesO
   send(100, 100, patternCodes(100 * 100, 6));
   expectWindowShowsTheModel();
   sendKey(window, "key", "Escape");
-  expectExitStatus(0);
+  expectExitStatus(1);
 }
 
 TEST_F(CaptureWindowTest, RecordKeyRecordsFromTheWindowsPictureUntilPressedAgain) {
@@ -292,7 +293,7 @@ TEST_P(RecordingEndTest, EndsTheRecordingWhole) {
   if (programEnds) {
     expectExitStatus(0);
   } else {
-    EXPECT_EQ(waitForCaption(window, "Selected Com Port (1-8)", 10s), "Selected Com Port (1-8)");
+    EXPECT_EQ(waitForCaption(window, selectPortCaption, 10s), selectPortCaption);
     expectStillRunning();
     sendKey(window, "key", "Escape");
     expectExitStatus(0);
@@ -323,13 +324,13 @@ TEST_F(CaptureWindowTest, RecordOptionRecordsEachConnectionIntoAFileOfItsOwn) {
   const std::vector<std::string> expectedFiles = {file, folder / "run-2.gif"};
   for (std::size_t connection = 0; connection < expectedFiles.size(); ++connection) {
     sendKey(window, "key", "1");
-    ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
+    ASSERT_EQ(waitForCaption(window, connectedCaption, 10s), connectedCaption);
     send(320, 240, patternCodes(320 * 240, 20 + static_cast<unsigned>(connection)));
     EXPECT_EQ(nextOutputLine(seen), "Recording to " + expectedFiles[connection]);
     ASSERT_EQ(waitForDecodedFrames(expectedFiles[connection], 1, 20000), 1u);
     sendKey(window, "key", "d");
     EXPECT_EQ(nextOutputLine(seen), "Recorded 1 frame to " + expectedFiles[connection]);
-    ASSERT_EQ(waitForCaption(window, "Selected Com Port (1-8)", 10s), "Selected Com Port (1-8)");
+    ASSERT_EQ(waitForCaption(window, selectPortCaption, 10s), selectPortCaption);
     const auto frames = decoded(expectedFiles[connection]);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(differencesFrom(frames[0], pictures[connection]), "");
@@ -346,7 +347,7 @@ TEST_F(CaptureWindowTest, RecordingOnAFullDiskStopsWithOneLineKeepingItsFramesAn
   start("/bin/sh", viewerEnvironment(),
         {"-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\"", MORQA_CAPTURE_PATH, "--port", device.path(),
          "--record", file});
-  ASSERT_EQ(waitForCaption(window, "Morqa Screen Capture - Conncted", 10s), "Morqa Screen Capture - Conncted");
+  ASSERT_EQ(waitForCaption(window, connectedCaption, 10s), connectedCaption);
   // Noise compresses little: about 80 kB a frame. A pause longer than a tick between them keeps
   // each an image of its own.
   for (std::uint32_t i = 0; i < 4; ++i) {
@@ -373,7 +374,7 @@ TEST_F(CaptureWindowTest, RecordingOnAFullDiskStopsWithOneLineKeepingItsFramesAn
   send(120, 90, patternCodes(120 * 90, 13));
   expectWindowShowsTheModel();
   sendKey(window, "key", "Escape");
-  expectExitStatus(0);
+  expectExitStatus(1);
   EXPECT_EQ(process->standardError(), error) << "more was said after the one line";
 }
 

@@ -209,6 +209,18 @@ std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vect
 // A record of a 2x1 frame, 1 ms after the previous one.
 const std::vector<std::uint8_t> frameRecord = {0xE8, 0x07, 0x07, 0x00, 0x02, 0x00, 0x01, 0x0A, 0x0B, 0xFF};
 
+std::vector<std::uint8_t> varint(std::uint64_t value) {
+  std::vector<std::uint8_t> bytes;
+  for (; value >= 0x80; value >>= 7) bytes.push_back(static_cast<std::uint8_t>(value | 0x80));
+  bytes.push_back(static_cast<std::uint8_t>(value));
+  return bytes;
+}
+
+// A connection's end `micros` after the record before.
+std::vector<std::uint8_t> endRecord(std::uint64_t micros) { return varint(micros) + std::vector<std::uint8_t>{0x00}; }
+
+constexpr std::uint64_t latestMicros = std::uint64_t{1} << 62;
+
 struct BadFile {
   const char* name;
   std::vector<std::uint8_t> bytes;
@@ -257,7 +269,15 @@ INSTANTIATE_TEST_SUITE_P(
                 header() + std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00},
                 "a number above 64 bits at byte 24"},
         BadFile{"RecordTooLong", header() + frameRecord + std::vector<std::uint8_t>{0x00, 0x81, 0x80, 0x04},
-                "a record of 65537 bytes at byte 34: at most 65536"}),
+                "a record of 65537 bytes at byte 34: at most 65536"},
+        // 2^62 us from the start is the last moment a record may have: one more is past it.
+        BadFile{"MomentPastTheLastOne", header() + frameRecord + endRecord(latestMicros - 1000 + 1),
+                "a time of 4611686018427386905 us at byte 34: it puts the record past 2^62 us from the start, which "
+                "no clock reaches"},
+        // A sum of 64-bit times that wraps to 0 is no earlier for it.
+        BadFile{"TimesWrappingTheSum", header() + endRecord(latestMicros) + endRecord(0 - latestMicros),
+                "a time of 13835058055282163712 us at byte 34: it puts the record past 2^62 us from the start, "
+                "which no clock reaches"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RawLine, ACutRecordAtTheEndIsNoFaultAndTheEndLineSaysSo) {
@@ -417,6 +437,32 @@ TEST(RawLine, APauseInTheFileIsAPauseOnReplay) {
   ASSERT_NE(secondBegun, Clock::time_point{}) << "the second frame came with the first";
   EXPECT_GT(secondBegun - firstDone, 1800ms);
   EXPECT_LT(secondBegun - firstDone, 2500ms);
+}
+
+// A record at the last moment a file may have, 2^62 us from the start, is due then: the replay
+// sends the frame before it and waits, where a sum in the clock's nanoseconds would overflow and
+// send it at once (or, checked, stop the program with a report).
+TEST(RawLine, ARecordAtTheLastMomentIsWaitedForWithoutOverflowing) {
+  TempDir folder;
+  const std::string raw = folder / "last.raw";
+  const auto later = wireFrame(2, 1, {0x0C, 0x0D});
+  writeFile(raw, header() + frameRecord + varint(latestMicros - 1000) + varint(later.size()) + later);
+  int controller = -1, port = -1;
+  ASSERT_EQ(openpty(&controller, &port, nullptr, nullptr, nullptr), 0);
+  char name[128];
+  ASSERT_EQ(ttyname_r(port, name, sizeof name), 0);
+  ChildProcess replay(MORQA_SIM_PATH, {}, {"--port", name, "--replay", raw});
+  std::size_t got = 0;
+  for (const Arrival& arrival : readUntil(controller, 7, 20s)) got += arrival.bytes.size();
+  EXPECT_EQ(got, 7u) << "the first frame did not come";
+  for (const Arrival& arrival : readUntil(controller, 1, 1500ms)) got += arrival.bytes.size();
+  EXPECT_EQ(got, 7u) << "the record due 2^62 us after the start came at once";
+  EXPECT_FALSE(replay.hasExited()) << replay.standardError();
+  kill(replay.pid(), SIGTERM);
+  statusOf(replay);
+  EXPECT_EQ(replay.standardError(), "");
+  close(controller);
+  close(port);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "port_test_fixture.h"
 #include "raw_file_model.h"
 #include "screen_model.h"
+#include "tests/support/window_captions.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_F(RawWindowTest, APlayedFileShowsItsNamePausesStepsAFrameAndResumes) {
   const std::vector<std::uint8_t> codes = {0x1C, 0x6C, 0xBC};
   writePacedFile(raw, codes);
   start(MORQA_CAPTURE_PATH, portEnvironment({}), {"--play", raw});
-  expectCaption("Morqa Screen Capture - paced.raw");
+  expectCaption(playingCaption("paced.raw"));
 
   auto expectFrame = [&](std::size_t i) {
     expected.draw(160, 120, filled(160, 120, codes[i]));
@@ -107,6 +108,22 @@ TEST_F(RawWindowTest, APlayedFileShowsItsNamePausesStepsAFrameAndResumes) {
   quit();
   EXPECT_NE(process->standardOutput().find("Played 57615 bytes in 3 records, "), std::string::npos)
       << process->standardOutput();
+}
+
+// The second frame is due 2^62 us after the start, the last moment a file may have: the window
+// keeps the first, where a sum in the clock's nanoseconds would overflow and show the second at
+// once (or, checked, stop the program with a report).
+TEST_F(RawWindowTest, AFrameAtTheLastMomentAFileMayHaveIsWaitedFor) {
+  const std::string raw = folder / "last.raw";
+  writeRawFile(raw, {wireFrame(160, 120, filled(160, 120, 0x1C)), wireFrame(160, 120, filled(160, 120, 0x6C))}, 100'000,
+               (std::uint64_t{1} << 62) - 100'000);
+  start(MORQA_CAPTURE_PATH, portEnvironment({}), {"--play", raw});
+  expected.draw(160, 120, filled(160, 120, 0x1C));
+  expectWindowShowsTheFrames();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(differences(screenshotOf(window), expected.pixels), "") << "the last moment came at once";
+  quit();
+  EXPECT_EQ(process->standardError(), "");
 }
 
 // Noise compresses little, so the recording's writer takes far longer for a frame than the player:

@@ -10,20 +10,20 @@
 
 #include "viewer/window/window_handoff.h"
 #include "viewer/window/window_presenter.h"
-#include "viewer/window/window_zoom.h"
 
 namespace {
 
 constexpr int zoom = 2;
 constexpr std::uint32_t scribble = 0x123456;
+// The window's surface as SDL keeps it; the presenter lends its own to no one.
+SDL_Surface* screenSurface = nullptr;
 
 class WindowPresenterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Surface* surface = openWindowSurface(zoom);
-    ASSERT_NE(surface, nullptr) << SDL_GetError();
-    setWindowSurface(surface);
+    ASSERT_TRUE(openWindow(zoom)) << SDL_GetError();
+    screenSurface = SDL_GetVideoSurface();
   }
   static void TearDownTestSuite() { SDL_Quit(); }
 
@@ -100,10 +100,12 @@ TEST_F(WindowPresenterTest, RepaintClipsToTheSurface) {
 TEST_F(WindowPresenterTest, OverlayIsPaintedOverExactlyWhatIsShown) {
   static std::vector<SDL_Rect> painted;
   painted.clear();
-  setOverlayPainter([](SDL_Surface* surface, const SDL_Rect& area) {
+  static int paintedZoom = 0;
+  setOverlayPainter([](SDL_Surface& surface, const SDL_Rect& area, int paintZoom) {
     painted.push_back(area);
-    auto* row = static_cast<std::uint8_t*>(surface->pixels) + area.y * surface->pitch;
-    reinterpret_cast<Uint32*>(row)[area.x] = SDL_MapRGB(surface->format, 0x12, 0x34, 0x56);
+    paintedZoom = paintZoom;
+    auto* row = static_cast<std::uint8_t*>(surface.pixels) + area.y * surface.pitch;
+    reinterpret_cast<Uint32*>(row)[area.x] = SDL_MapRGB(surface.format, 0x12, 0x34, 0x56);
   });
   picture.codes[3 * canvasWidth + 4] = 0x0A;
   handOffFrame(picture, {4, 3, 1, 1});
@@ -113,6 +115,7 @@ TEST_F(WindowPresenterTest, OverlayIsPaintedOverExactlyWhatIsShown) {
   EXPECT_EQ(painted[0].y, 6);
   EXPECT_EQ(painted[0].w, 2);
   EXPECT_EQ(painted[0].h, 2);
+  EXPECT_EQ(paintedZoom, zoom);
   EXPECT_EQ(colourAt(8, 6), scribble) << "the overlay is drawn after the picture";
   EXPECT_EQ(colourAt(9, 7), FramePalette[0x0A]);
 }

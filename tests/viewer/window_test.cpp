@@ -1,3 +1,4 @@
+#include "tests/support/window_captions.h"
 #include "window_test_fixture.h"
 
 namespace {
@@ -14,7 +15,7 @@ class ViewerWindowTest : public WindowTest {
 };
 
 TEST_F(ViewerWindowTest, OpensABlackWindowWithThePortCaption) {
-  EXPECT_EQ(waitForCaption(window, "Selected Com Port (1-8)", 5s), "Selected Com Port (1-8)");
+  EXPECT_EQ(waitForCaption(window, selectPortCaption, 5s), selectPortCaption);
   const std::vector<std::uint32_t> black(320 * 240, 0);
   EXPECT_EQ(differences(screenshotOf(window), black), "");
   sendKey(window, "key", "Escape");
@@ -38,7 +39,7 @@ TEST_F(ViewerWindowTest, KeysWithoutACommandChangeNothing) {
        {"KP_1", "KP_2", "KP_3", "KP_4", "KP_5", "KP_6", "KP_7", "KP_8", "KP_End", "0", "9", "x", "F1"})
     sendKey(window, "key", key);
   expectStillRunning();
-  EXPECT_EQ(windowCaption(window), "Selected Com Port (1-8)");
+  EXPECT_EQ(windowCaption(window), selectPortCaption);
   sendKey(window, "key", "Escape");
   expectExitStatus(0);
 }

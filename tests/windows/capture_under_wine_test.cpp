@@ -9,14 +9,13 @@
 #include "picture_files.h"
 #include "pty_device.h"
 #include "screen_model.h"
+#include "tests/support/window_captions.h"
 #include "window_test_fixture.h"
 #include "wine_viewer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string connected = "Morqa Screen Capture - Conncted";
 
 // The program's name for a path of this machine, written as it prints it (with backslashes), and back.
 std::string underWine(std::string path) {
@@ -97,7 +96,7 @@ class WineCaptureTest : public WineViewerTest {
     else
       start(arguments);
     if (HasFatalFailure()) return;
-    ASSERT_EQ(captionOnceItIs(connected), connected);
+    ASSERT_EQ(captionOnceItIs(connectedCaption), connectedCaption);
     ASSERT_TRUE(device.waitUntilOpened(10s));
   }
 
@@ -169,7 +168,7 @@ TEST_F(WineCaptureTest, FolderRemovedWhileRunningGivesOneLineWithTheSystemsReaso
   send(5, 5, 9);
   EXPECT_EQ(waitUntilWindowShows(model.pixels), "") << "the viewer stopped drawing";
   press("Escape");
-  expectExitStatus(0);
+  expectExitStatus(1);
 }
 
 // Killed while a frame's bytes are still coming: the file is whole, with the frames before it.

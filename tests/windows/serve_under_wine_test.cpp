@@ -16,6 +16,7 @@
 #include "picture_files.h"
 #include "pty_device.h"
 #include "screen_model.h"
+#include "tests/support/window_captions.h"
 #include "tools/wire_frame.h"
 #include "window_test_fixture.h"
 #include "wine_viewer.h"
@@ -76,7 +77,7 @@ class WineServeTest : public WineViewerTest {
 TEST_F(WineServeTest, ThePageAndTheCurrentPictureAnswer) {
   start({"--port", "1", "--serve", "0"});
   if (HasFatalFailure()) return;
-  ASSERT_EQ(captionOnceItIs("Morqa Screen Capture - Conncted"), "Morqa Screen Capture - Conncted");
+  ASSERT_EQ(captionOnceItIs(connectedCaption), connectedCaption);
   // A few dozen codes: Wine's serial layer is slow.
   const auto codes = patternCodes(16 * 8, 3);
   ASSERT_TRUE(device.send(wireFrame(16, 8, codes)));
@@ -94,7 +95,7 @@ TEST_F(WineServeTest, ThePageAndTheCurrentPictureAnswer) {
   const auto page = fetch(connection, "/");
   ASSERT_TRUE(page) << "no answer for /";
   EXPECT_EQ(page->result_int(), 200u);
-  EXPECT_NE(page->body().find("<title>Morqa Screen Capture</title>"), std::string::npos);
+  EXPECT_NE(page->body().find("<title>" + productName + "</title>"), std::string::npos);
 
   // On the same connection, kept alive.
   const auto picture = fetch(connection, "/frame.png");

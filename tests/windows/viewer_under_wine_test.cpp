@@ -6,15 +6,13 @@
 
 #include "pty_device.h"
 #include "screen_text.h"
+#include "tests/support/window_captions.h"
 #include "window_test_fixture.h"
 #include "wine_viewer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string selectPort = "Selected Com Port (1-8)";
-const std::string connected = "Morqa Screen Capture - Conncted";
 
 // Wine's serial layer moves about 4 kB/s: frames of a few hundred codes each.
 std::vector<std::uint8_t> codeRun(std::size_t count, unsigned step) {
@@ -81,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WineViewerTest, OpensABlackWindowAndListsTheSystemsPorts) {
   start();
-  EXPECT_EQ(captionOnceItIs(selectPort), selectPort);
+  EXPECT_EQ(captionOnceItIs(selectPortCaption), selectPortCaption);
   EXPECT_EQ(waitUntilWindowShows(std::vector<std::uint32_t>(320 * 240, 0)), "");
 
   // What the keys open, as the system lists its serial ports: COM1..COM8 under this prefix.
@@ -133,7 +131,7 @@ class WinePortTest : public WineViewerTest {
 TEST_F(WinePortTest, KeyOneShowsTheDeviceScreenThroughThePaletteAndEscapeEnds) {
   start();
   press("1");
-  EXPECT_EQ(captionOnceItIs(connected), connected);
+  EXPECT_EQ(captionOnceItIs(connectedCaption), connectedCaption);
   EXPECT_TRUE(device.waitUntilOpened(5s));
 
   sendFrame(16, 8, codeRun(16 * 8, 1), 16, 8);
@@ -154,25 +152,25 @@ TEST_F(WinePortTest, KeyOneShowsTheDeviceScreenThroughThePaletteAndEscapeEnds) {
 TEST_F(WinePortTest, DisconnectAbsentPortAndCloseRequest) {
   start();
   press("1");
-  EXPECT_EQ(captionOnceItIs(connected), connected);
+  EXPECT_EQ(captionOnceItIs(connectedCaption), connectedCaption);
   EXPECT_TRUE(device.waitUntilOpened(5s));
 
   press("d");
-  EXPECT_EQ(captionOnceItIs(selectPort), selectPort);
+  EXPECT_EQ(captionOnceItIs(selectPortCaption), selectPortCaption);
   EXPECT_TRUE(device.waitUntilHungUp(20s)) << "the port is still open";
 
   // Nothing behind COM5: the caption stays and one line says why.
   press("5");
   const std::string error = standardErrorOnceALineIsWritten();
   expectStillRunning();
-  EXPECT_EQ(windowCaption(window), selectPort);
+  EXPECT_EQ(windowCaption(window), selectPortCaption);
   // The port's name is its device on Windows: said once.
   EXPECT_EQ(error.rfind("COM5: ", 0), 0u) << error;
   EXPECT_EQ(error.find('\n'), error.size() - 1) << "not exactly one line: " << error;
 
   // The port was given back: the same key opens it again, and the close request ends it all.
   press("1");
-  EXPECT_EQ(captionOnceItIs(connected), connected);
+  EXPECT_EQ(captionOnceItIs(connectedCaption), connectedCaption);
   sendFrame(5, 5, codeRun(25, 31), 5, 5);
   EXPECT_EQ(waitUntilWindowShows(expected.pixels), "");
   sendCloseRequest(window);

@@ -13,6 +13,7 @@
 
 #include "picture_files.h"
 #include "pty_device.h"
+#include "tests/support/window_captions.h"
 #include "tools/wire_frame.h"
 #include "window_test_fixture.h"
 #include "wine_viewer.h"
@@ -21,9 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-const std::string connected = "Morqa Screen Capture - Conncted";
-const std::string product = "Morqa Screen Capture";
 
 // A program of this machine, run to its end; its standard output, or a failure.
 std::string outputOf(const std::string& program, const std::vector<std::string>& arguments) {
@@ -255,9 +253,9 @@ std::string uninstallEntry() {
 
 class Installer : public WineViewerTest {
  protected:
-  fs::path installed() { return userFolder() / "AppData/Local/Programs" / product; }
+  fs::path installed() { return userFolder() / "AppData/Local/Programs" / productName; }
   fs::path shortcut() {
-    return userFolder() / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs" / (product + ".lnk");
+    return userFolder() / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs" / (productName + ".lnk");
   }
   // What the user's own folders and the program's places hold, apart from Wine's scratch space.
   std::set<std::string> userFiles() {
@@ -280,9 +278,10 @@ TEST_F(Installer, SilentInstallPutsEverythingInPlaceAndTheUninstallerTakesExactl
   EXPECT_EQ(treeOf(installed()), expected);
   EXPECT_TRUE(fs::is_regular_file(shortcut())) << shortcut();
   const std::string entry = uninstallEntry();
-  const std::string where = "C:\\users\\" + userFolder().filename().string() + "\\AppData\\Local\\Programs\\" + product;
+  const std::string where =
+      "C:\\users\\" + userFolder().filename().string() + "\\AppData\\Local\\Programs\\" + productName;
   for (const std::string& value :
-       {"DisplayName    REG_SZ    " + product, std::string("DisplayVersion    REG_SZ    " MORQA_VERSION),
+       {"DisplayName    REG_SZ    " + productName, std::string("DisplayVersion    REG_SZ    " MORQA_VERSION),
         "UninstallString    REG_SZ    \"" + where + "\\uninstall.exe\"",
         "QuietUninstallString    REG_SZ    \"" + where + "\\uninstall.exe\" /S"})
     EXPECT_NE(entry.find(value), std::string::npos) << value << " is not in:\n" << entry;
@@ -294,7 +293,7 @@ TEST_F(Installer, SilentInstallPutsEverythingInPlaceAndTheUninstallerTakesExactl
     startProgram(installed() / "morqa-capture.exe");
     ASSERT_FALSE(HasFatalFailure());
     press("1");
-    EXPECT_EQ(captionOnceItIs(connected), connected);
+    EXPECT_EQ(captionOnceItIs(connectedCaption), connectedCaption);
     EXPECT_TRUE(device.waitUntilOpened(10s));
     ASSERT_TRUE(device.send(wireFrame(2, 1, {3, 4})));
     press("Escape");
@@ -331,7 +330,7 @@ class FromTheDesktop : public WineViewerTest {
  protected:
   void SetUp() override {
     WineViewerTest::SetUp();
-    pictures = userFolder() / "Pictures" / product;
+    pictures = userFolder() / "Pictures" / productName;
     fs::remove_all(pictures);
   }
   void TearDown() override { fs::remove_all(pictures); }
@@ -343,7 +342,7 @@ TEST_F(FromTheDesktop, ScreenshotGoesIntoPicturesFolderMadeForItAndItsWholePathI
   WinePort port{1, device.terminalPath()};
   start({"--port", "1"});
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_EQ(captionOnceItIs(connected), connected);
+  ASSERT_EQ(captionOnceItIs(connectedCaption), connectedCaption);
   ASSERT_TRUE(device.waitUntilOpened(10s));
   EXPECT_FALSE(fs::exists(pictures)) << "made before any capture needed it";
   ASSERT_TRUE(device.send(wireFrame(4, 2, {1, 2, 3, 4, 5, 6, 7, 8})));
@@ -362,7 +361,7 @@ TEST_F(FromTheDesktop, ScreenshotGoesIntoPicturesFolderMadeForItAndItsWholePathI
     std::this_thread::sleep_for(50ms);
   }
   const std::string expectedStart =
-      "C:\\users\\" + userFolder().filename().string() + "\\Pictures\\" + product + "\\morqa-";
+      "C:\\users\\" + userFolder().filename().string() + "\\Pictures\\" + productName + "\\morqa-";
   EXPECT_EQ(line.rfind(expectedStart, 0), 0u) << line;
   EXPECT_EQ(line.find('/'), std::string::npos) << line;
   ASSERT_TRUE(line.ends_with(".png")) << line;
@@ -389,7 +388,7 @@ TEST_F(FromTheDesktop, FromAConsoleTheScreenshotGoesIntoTheCurrentFolderByItsWho
   WinePort port{1, device.terminalPath()};
   startFromConsole({"--port", "1"}, current.path());
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_EQ(captionOnceItIs(connected), connected);
+  ASSERT_EQ(captionOnceItIs(connectedCaption), connectedCaption);
   ASSERT_TRUE(device.waitUntilOpened(10s));
   ASSERT_TRUE(device.send(wireFrame(4, 2, {1, 2, 3, 4, 5, 6, 7, 8})));
   std::this_thread::sleep_for(1s);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "capture/frame_fan_out.h"
+#include "link/port_keys.h"
 #include "link/serial_link.h"
 #include "stream/screen_stream.h"
 #include "text/user_message.h"
@@ -28,7 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int highestPort = 8;
 constexpr std::int32_t noParity = 0;
 constexpr std::uint8_t eightDataBits = 8;
 
@@ -113,9 +113,7 @@ std::string portLabel() {
 
 // "press 1", for the key that opens the port again; a device path given at start-up has none.
 std::string howToOpenAgain() {
-  const std::string& name = connection.portName;
-  if (name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '1' && name[3] <= '8')
-    return std::string("press ") + name[3];
+  if (const int key = portKeyOf(connection.portName); key != 0) return "press " + std::to_string(key);
   return "start the viewer again";
 }
 
@@ -163,11 +161,7 @@ void tryTheDeviceAgain() {
 
 }  // namespace
 
-void connectPort(int port) {
-  char name[] = "COM0";
-  name[3] = static_cast<char>(name[3] + std::min(port, highestPort));
-  connectPortNamed(name);
-}
+void connectPort(int port) { connectPortNamed(portKeyName(std::min(port, portKeyCount))); }
 
 bool connectPortNamed(const std::string& name) {
   disconnectPort();

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-// Opens COM<port> (1 to 8; above 8 counts as 8), first ending any link there is (and any wait for
-// a device), so that two workers never feed the decoder at once. A port that cannot be opened
+// Opens the port key COM<port> (link/port_keys.h; above the last key counts as the last), first ending any link there
+// is (and any wait for a device), so that two workers never feed the decoder at once. A port that cannot be opened
 // leaves the caption as it is and says why in one line on standard error.
 void connectPort(int port);
 

@@ -4,15 +4,16 @@
 #include <charconv>
 #include <type_traits>
 
+#include "link/port_keys.h"
 #include "serve/access_token.h"
 #include "viewer/options/exit_status.h"
+#include "viewer/options/key_list.h"
 #include "viewer/options/program_version.h"
 #include "viewer/process/stop_signals.h"
 #include "viewer/window/window_zoom.h"
 
 namespace {
 
-constexpr int highestPortKey = 8;
 constexpr std::uint64_t mostFrames = 1'000'000'000;
 
 bool allDigits(std::string_view text) {
@@ -32,9 +33,9 @@ OptionProblem storePort(ViewerOptions& options, std::string_view value) {
   if (allDigits(value)) {
     // A number is a port key, resolved exactly as the key would be.
     const auto key = wholeNumber(value);
-    if (!key || *key < 1 || *key > highestPortKey)
+    if (!key || *key < 1 || *key > portKeyCount)
       return "takes a key number from 1 to 8 or a device path, not '" + std::string(value) + "'";
-    options.port = "COM" + std::to_string(*key);
+    options.port = portKeyName(static_cast<int>(*key));
   } else {
     options.port = std::string(value);
   }
@@ -265,11 +266,12 @@ std::string helpText() { return helpTextFor(systemStopRequests); }
 std::string helpTextFor(const StopRequestWords& words) {
   std::string text = std::string("Usage: ") + programName + " [OPTION]...\n" +
                      "Shows live the screen of a device on a serial port in a 320x240 window.\n"
-                     "Keys, acted on when released: 1 to 8 connect to port COM1 to COM8, d disconnects,\n"
-                     "s saves a screenshot, r starts or ends a recording, + and - zoom, i prints the\n"
-                     "connection's statistics, Escape quits.\n"
                      "\n"
-                     "Options (--opt=value and --opt value both work):\n";
+                     "Keys in the window, acted on when released (space and . while --play plays):\n";
+  for (const std::string& line : keyListLines(true)) text += "  " + line + "\n";
+  text +=
+      "\n"
+      "Options (--opt=value and --opt value both work):\n";
   std::size_t widest = 0;
   for (const OptionEntry& option : options)
     widest = std::max(widest, option.name.size() + (option.valueName.empty() ? 0 : option.valueName.size() + 1));

@@ -9,19 +9,12 @@
 #include <utility>
 
 #include "stream/code_picture.h"
-#include "stream/line_counts.h"
-#include "viewer/capturing/capture_session.h"
-#include "viewer/connection/port_advice.h"
-#include "viewer/connection/port_commands.h"
+#include "viewer/options/key_list.h"
 #include "viewer/osd/boxes.h"
 #include "viewer/osd/font.h"
 #include "viewer/osd/message_log.h"
-#include "viewer/window/window_presenter.h"
-#include "viewer/window/window_zoom.h"
 
 namespace {
-
-constexpr int highestPortKey = 8;
 
 using Clock = std::chrono::steady_clock;
 
@@ -31,9 +24,6 @@ constexpr std::uint32_t barEmptyColour = 0x5A5A5A;
 constexpr std::uint32_t barFullColour = 0x3CC83C;
 constexpr std::uint32_t recordingDotColour = 0xE81E1E;
 constexpr auto helpShowTime = std::chrono::seconds(10);
-// What the line carries a second at the rate ports are opened at: ten bits a byte with its start
-// and stop bits.
-double lineBytesPerSecond() { return lineRate() / 10.0; }
 constexpr int barHeight = 8;
 constexpr int recordingDotSize = 9;
 // The message band keeps the newest rows when the messages need more.
@@ -42,7 +32,6 @@ constexpr std::size_t mostMessageRows = 6;
 bool textShown = true;
 bool helpShown = false;
 Clock::time_point helpShownAt;
-std::vector<std::string> hintLines;
 std::string captureFolder;
 std::optional<Clock::time_point> recordingSeenAt;
 std::vector<OsdBox> drawnBoxes;
@@ -53,37 +42,39 @@ std::string fitted(std::string line) {
   return line;
 }
 
-std::vector<std::string> helpLines() {
-  std::vector<std::string> lines = {
-      "Keys (they act when released)",
-      "1-8    connect to COM1 to COM8",
-      "d      disconnect",
-      "s      save a screenshot (PNG)",
-      "r      start or end a recording",
-      "+ -    zoom in, zoom out",
-      "i      the connection's statistics",
-      "o      on-screen text off and on",
-      "h F1   this help",
-      "Escape quit",
-      "Screenshots and recordings go to",
-  };
+std::vector<std::string> hintLines(const OnScreenFacts& facts) {
+  std::vector<std::string> lines = {"Press 1-8 to connect",
+                                    "Ports open at " + std::to_string(facts.lineRate) + " baud 8N1"};
+  for (const std::string& port : facts.hintPortLines)
+    for (const std::string& line : wrapText(port, osdColumnsAcross())) lines.push_back(line);
+  lines.emplace_back("h for help");
+  return lines;
+}
+
+std::vector<std::string> helpLines(const OnScreenFacts& facts) {
+  std::vector<std::string> lines = {"Keys (they act when released)"};
+  for (const std::string& line : keyListLines(facts.playing)) lines.push_back(fitted(line));
+  for (const std::string& port : facts.helpPortLines)
+    for (const std::string& line : wrapText(port, osdColumnsAcross())) lines.push_back(line);
+  lines.emplace_back("Screenshots and recordings go to");
   for (const std::string& line : wrapText(captureFolder, osdColumnsAcross() - 1)) lines.push_back(" " + line);
   return lines;
 }
 
-OsdBox progressBox() {
+OsdBox progressBox(const OnScreenFacts& facts) {
+  const OnScreenFacts::FirstFrame& frame = facts.firstFrame;
   std::vector<std::string> lines =
-      wrapText(connectionPortName() + " connected, waiting for the first frame", osdColumnsAcross());
-  const std::uint32_t width = lineCounts.frameWidth.load(std::memory_order_relaxed);
-  const std::uint32_t height = lineCounts.frameHeight.load(std::memory_order_relaxed);
-  const std::uint64_t total = std::uint64_t{width} * height;
-  const bool headerIn = width != 0 || height != 0;
+      wrapText(frame.portName + " connected, waiting for the first frame", osdColumnsAcross());
+  const std::uint64_t total = std::uint64_t{frame.width} * frame.height;
+  const bool headerIn = frame.width != 0 || frame.height != 0;
   std::uint64_t codes = 0;
   if (headerIn) {
-    codes = std::min<std::uint64_t>(lineCounts.frameCodes.load(std::memory_order_relaxed), total);
-    const auto secondsLeft = static_cast<long long>((double(total - codes) + 1) / lineBytesPerSecond() + 0.999);
+    codes = std::min<std::uint64_t>(frame.codes, total);
+    // What the line carries a second: ten bits a byte with its start and stop bits.
+    const double bytesPerSecond = facts.lineRate / 10.0;
+    const auto secondsLeft = static_cast<long long>((double(total - codes) + 1) / bytesPerSecond + 0.999);
     char line[96];
-    std::snprintf(line, sizeof line, "%u x %u frame, %llu of %llu codes", width, height,
+    std::snprintf(line, sizeof line, "%u x %u frame, %llu of %llu codes", frame.width, frame.height,
                   static_cast<unsigned long long>(codes), static_cast<unsigned long long>(total));
     lines.push_back(fitted(line));
     std::snprintf(line, sizeof line, "about %lld s left", secondsLeft);
@@ -124,11 +115,15 @@ OsdBox recordingSign(Clock::duration elapsed) {
   return box;
 }
 
-OsdBox messageBand(const std::vector<std::string>& messages) {
+OsdBox messageBand(const std::vector<std::string>& statusLines, const std::vector<std::string>& messages) {
   std::vector<std::string> rows;
   for (const std::string& message : messages)
     for (const std::string& row : wrapText(message, osdColumnsAcross())) rows.push_back(row);
   if (rows.size() > mostMessageRows) rows.erase(rows.begin(), rows.end() - mostMessageRows);
+  std::vector<std::string> status;
+  for (const std::string& line : statusLines)
+    for (const std::string& row : wrapText(line, osdColumnsAcross())) status.push_back(row);
+  rows.insert(rows.begin(), status.begin(), status.end());
   OsdBox box = textBox(0, 0, rows, textColour, boxColour);
   box.area.w = canvasWidth;
   const int shift = canvasHeight - box.area.h;
@@ -137,23 +132,22 @@ OsdBox messageBand(const std::vector<std::string>& messages) {
   return box;
 }
 
-std::vector<OsdBox> wantedBoxes(Clock::time_point now) {
+std::vector<OsdBox> wantedBoxes(const OnScreenFacts& facts, Clock::time_point now) {
   std::vector<OsdBox> boxes;
   if (!textShown) return boxes;
-  const bool connected = captionShown() == WindowCaption::Connected;
-  if (!connected && framesShown() == 0 && !hintLines.empty())
-    boxes.push_back(textBox(osdBoxPadding, osdBoxPadding, hintLines, textColour, boxColour));
-  if (connected && lineCounts.framesDrawn.load(std::memory_order_relaxed) == 0) boxes.push_back(progressBox());
+  if (!facts.connected && facts.framesShown == 0)
+    boxes.push_back(textBox(osdBoxPadding, osdBoxPadding, hintLines(facts), textColour, boxColour));
+  if (facts.connected && facts.firstFrame.framesDrawn == 0) boxes.push_back(progressBox(facts));
   if (helpShown && now - helpShownAt >= helpShowTime) helpShown = false;
-  if (helpShown) boxes.push_back(textBox(osdBoxPadding, osdBoxPadding, helpLines(), textColour, boxColour));
-  if (recordingRunning()) {
+  if (helpShown) boxes.push_back(textBox(osdBoxPadding, osdBoxPadding, helpLines(facts), textColour, boxColour));
+  if (facts.recording) {
     if (!recordingSeenAt) recordingSeenAt = now;
     boxes.push_back(recordingSign(now - *recordingSeenAt));
   } else {
     recordingSeenAt.reset();
   }
-  if (const std::vector<std::string> messages = messagesToShow(now); !messages.empty())
-    boxes.push_back(messageBand(messages));
+  if (std::vector<std::string> messages = messagesToShow(now); !messages.empty() || !facts.statusLines.empty())
+    boxes.push_back(messageBand(facts.statusLines, messages));
   return boxes;
 }
 
@@ -182,47 +176,31 @@ void hideHelp() { helpShown = false; }
 
 bool helpShowing() { return helpShown; }
 
-void setStartHint(const std::vector<PortChoice>& choices) {
-  hintLines = {"Press 1-8 to connect", "Ports open at " + std::to_string(lineRate()) + " baud 8N1"};
-  for (const PortChoice& choice : choices) {
-    // Port names are COM<n>: n is the key that opens them, and a port above the keys' (Windows
-    // lists them) opens with --port COM<n>.
-    const std::string number = choice.portName.substr(3);
-    const std::string opener = std::stoi(number) <= highestPortKey ? number : "--port " + choice.portName;
-    std::string line = opener + " " + choice.portName + " " + choice.device;
-    if (!choice.description.empty()) line += " " + choice.description;
-    hintLines.push_back(fitted(line));
-  }
-  if (choices.empty())
-    for (const std::string& line : wrapText(noPortAdvice(), osdColumnsAcross())) hintLines.push_back(line);
-  hintLines.emplace_back("h for help");
-}
-
 void setCaptureFolder(const std::string& folder) {
   std::error_code unknown;
   const std::filesystem::path full = std::filesystem::absolute(folder.empty() ? "." : folder, unknown);
   captureFolder = unknown ? folder : full.lexically_normal().string();
 }
 
-void paintOnScreenText(SDL_Surface* surface, const SDL_Rect& area) {
-  const int zoom = windowZoom();
+void paintOnScreenText(SDL_Surface& surface, const SDL_Rect& area, int zoom) {
   for (const OsdBox& box : drawnBoxes) {
     const SDL_Rect at = onScreen(box.area, zoom);
     const bool meets = at.x < area.x + area.w && area.x < at.x + at.w && at.y < area.y + area.h && area.y < at.y + at.h;
-    if (meets) drawBox(*surface, box, zoom);
+    if (meets) drawBox(surface, box, zoom);
   }
 }
 
-void refreshOnScreenText() {
-  std::vector<OsdBox> wanted = wantedBoxes(Clock::now());
-  if (wanted == drawnBoxes) return;
+std::vector<SDL_Rect> refreshOnScreenText(const OnScreenFacts& facts, int zoom) {
+  std::vector<OsdBox> wanted = wantedBoxes(facts, Clock::now());
+  if (wanted == drawnBoxes) return {};
   const std::vector<OsdBox> gone = std::exchange(drawnBoxes, std::move(wanted));
   // The picture comes back where each old box was, and the painter puts the new ones over it.
-  const int zoom = windowZoom();
-  const auto repaintUnder = [zoom](const std::vector<OsdBox>& boxes) {
+  std::vector<SDL_Rect> areas;
+  const auto under = [&areas, zoom](const std::vector<OsdBox>& boxes) {
     for (const OsdBox& box : boxes)
-      if (const SDL_Rect area = onScreen(box.area, zoom); area.w != 0 && area.h != 0) repaintPicture(area);
+      if (const SDL_Rect area = onScreen(box.area, zoom); area.w != 0 && area.h != 0) areas.push_back(area);
   };
-  repaintUnder(gone);
-  repaintUnder(drawnBoxes);
+  under(gone);
+  under(drawnBoxes);
+  return areas;
 }

@@ -60,19 +60,21 @@ std::string baseName(const std::string& path) {
 }
 
 // Until the record at `fileMicros` is due, or at once when fast or stepping; false when asked to
-// stop. `base` is when file time 0 was, moved on by every pause.
-bool waitUntilDue(Playback& p, Clock::time_point& base, std::uint64_t fileMicros, std::uint64_t playedMicros) {
+// stop. `base` is when the file stood at `baseMicros`, moved on by every pause. Only differences
+// of file times meet the clock, through the one sum that cannot overflow.
+bool waitUntilDue(Playback& p, Clock::time_point& base, std::uint64_t& baseMicros, std::uint64_t fileMicros,
+                  std::uint64_t playedMicros) {
   std::unique_lock guard(p.lock);
   for (;;) {
     if (p.stopping) return false;
     if (p.paused && p.steps == 0) {
       p.changed.wait(guard);
       // Resumed: the file goes on from where it stands now.
-      if (!p.paused) base = Clock::now() - std::chrono::microseconds(playedMicros);
+      if (!p.paused) base = Clock::now(), baseMicros = playedMicros;
       continue;
     }
     if (p.fast || p.steps > 0) return true;
-    const Clock::time_point due = base + std::chrono::microseconds(fileMicros);
+    const Clock::time_point due = steadyMomentAfter(base, fileMicros - baseMicros);
     if (Clock::now() >= due) return true;
     p.changed.wait_until(guard, due);
   }
@@ -90,14 +92,14 @@ void play(Playback& p) {
     return;
   }
   Clock::time_point base = Clock::now();
-  std::uint64_t fileMicros = 0, playedMicros = 0;
+  std::uint64_t baseMicros = 0, fileMicros = 0, playedMicros = 0;
   bool connected = false;
   FrameEndCounter frames;
   RawRecord record;
   RawReader::Next next;
   while ((next = reader.next(record)) == RawReader::Next::Record) {
-    fileMicros += record.microsSincePrevious;
-    if (!waitUntilDue(p, base, fileMicros, playedMicros)) break;
+    fileMicros = record.microsSinceStart;
+    if (!waitUntilDue(p, base, baseMicros, fileMicros, playedMicros)) break;
     playedMicros = fileMicros;
     ++p.records;
     if (record.connectionEnd()) {
@@ -128,7 +130,7 @@ void play(Playback& p) {
         std::lock_guard guard(p.lock);
         if (p.steps > 0) --p.steps;
       }
-      if (!rest.empty() && !waitUntilDue(p, base, fileMicros, playedMicros)) break;
+      if (!rest.empty() && !waitUntilDue(p, base, baseMicros, fileMicros, playedMicros)) break;
     }
   }
   if (next == RawReader::Next::CutRecord) p.cut = true, p.cutOffset = reader.cutOffset();
@@ -177,7 +179,7 @@ void startPlayback(const std::string& path, bool fast, bool captions) {
   // long: the writer always frees a slot, and the frame's end after it looks at both.
   playing->producersWaitedBefore = producersWaitForWriters();
   setProducersWaitForWriters(true);
-  playingCaption = "Morqa Screen Capture - " + baseName(path);
+  setPlayingCaption("Morqa Screen Capture - " + baseName(path));
   playing->thread = std::thread(play, std::ref(*playing));
 }
 
@@ -225,3 +227,11 @@ void stepPlaybackFrame() {
 }
 
 bool playbackFinished() { return playing != nullptr && playing->finished.load(); }
+
+bool playbackRunning() { return playing != nullptr; }
+
+bool playbackPaused() {
+  if (playing == nullptr) return false;
+  std::lock_guard guard(playing->lock);
+  return playing->paused;
+}

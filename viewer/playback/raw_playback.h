@@ -25,5 +25,10 @@ void stopPlayback();
 void togglePlaybackPause();
 void stepPlaybackFrame();
 
+// Main thread. Whether a file is being played (from startPlayback to stopPlayback), and whether it
+// is paused.
+bool playbackRunning();
+bool playbackPaused();
+
 // Whether the file has played to its end (the thread may still be finishing).
 bool playbackFinished();

@@ -1,18 +1,48 @@
 #include "viewer/program/event_dispatch.h"
 
+#include <cstdio>
+#include <string>
+
 #include "viewer/capturing/capture_session.h"
 #include "viewer/connection/port_commands.h"
+#include "viewer/options/exit_status.h"
+#include "viewer/osd/message_log.h"
 #include "viewer/osd/overlay.h"
 #include "viewer/playback/raw_playback.h"
 #include "viewer/process/stop_signals.h"
 #include "viewer/window/key_commands.h"
-#include "viewer/window/window_zoom.h"
+#include "viewer/window/window_presenter.h"
 
-bool handlePendingEvents() {
+namespace {
+
+// Said on screen when the zoom stays; false when the window is lost.
+bool reportZoomChange(const ZoomChange& change) {
+  using Outcome = ZoomChange::Outcome;
+  const std::string zoom = "Zoom " + std::to_string(change.zoom);
+  switch (change.outcome) {
+    case Outcome::Changed:
+    case Outcome::AtSmallest:
+      break;
+    case Outcome::AtLargest:
+      logMessage(zoom + " is the largest");
+      break;
+    case Outcome::AtLargestFits:
+      logMessage(zoom + " is the largest that fits the screen");
+      break;
+    case Outcome::Failed:
+      std::fprintf(stderr, "Unable to set X_ResolutionxY_Resolution video: %s\n", change.error.c_str());
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<int> handlePendingEvents() {
   if (stopSignalReceived()) {
     // As the close request.
     disconnectPort();
-    return false;
+    return exitDone;
   }
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -29,10 +59,11 @@ bool handlePendingEvents() {
         disconnectPort();
         break;
       case ViewerCommand::Kind::ZoomIn:
-        changeWindowZoom(+1);
-        break;
       case ViewerCommand::Kind::ZoomOut:
-        changeWindowZoom(-1);
+        if (!reportZoomChange(changeWindowZoom(command.kind == ViewerCommand::Kind::ZoomIn ? +1 : -1))) {
+          disconnectPort();
+          return exitFailed;
+        }
         break;
       case ViewerCommand::Kind::ShowLineStatistics:
         printLineStatistics();
@@ -60,8 +91,8 @@ bool handlePendingEvents() {
         // Even on Escape the worker is ended first: SDL_Quit at exit must not take the video
         // layer away while the worker still hands frames to it.
         disconnectPort();
-        return false;
+        return exitDone;
     }
   }
-  return true;
+  return std::nullopt;
 }

@@ -1,5 +1,7 @@
 // The viewer's reaction to the SDL events waiting on the main thread.
 #pragma once
 
-// Handles every pending event; false once the program must end.
-bool handlePendingEvents();
+#include <optional>
+
+// Handles every pending event; the exit status once the program must end.
+std::optional<int> handlePendingEvents();

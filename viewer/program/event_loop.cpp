@@ -8,6 +8,7 @@
 #include "viewer/playback/raw_playback.h"
 #include "viewer/process/main_thread_wakeup.h"
 #include "viewer/program/event_dispatch.h"
+#include "viewer/program/on_screen_facts.h"
 #include "viewer/program/viewer.h"
 #include "viewer/window/window_presenter.h"
 
@@ -20,11 +21,11 @@ int runEventLoop() {
     // Drawing first: SDL's own calls may read input off the display connection, which the poll
     // below then hands out before the thread sleeps.
     presentHandedOffState();
-    if (!handlePendingEvents()) return checked.value_or(0);
+    if (const auto status = handlePendingEvents()) return checked.value_or(*status);
     if (!checked && (checked = attendToScreenCheck(playbackFinished()))) decidedAt = std::chrono::steady_clock::now();
     if (checked && std::chrono::steady_clock::now() - decidedAt >= messageShowTime) return *checked;
     attendToLink();
-    refreshOnScreenText();
+    for (const SDL_Rect& area : refreshOnScreenText(gatherOnScreenFacts(), windowZoom())) repaintPicture(area);
     waitForMainThreadWork();
   }
 }

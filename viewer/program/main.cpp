@@ -20,6 +20,7 @@
 #include "viewer/osd/overlay.h"
 #include "viewer/playback/raw_playback.h"
 #include "viewer/process/console_start.h"
+#include "viewer/program/on_screen_facts.h"
 #include "viewer/program/viewer.h"
 #include "viewer/saving/line_saving.h"
 #include "viewer/serving/serve_session.h"
@@ -88,7 +89,7 @@ int main(int argc, char* argv[]) {
   setLineRate(options.baudRate);
   setOnScreenTextShown(!options.noOsd);
   startViewer(options.zoomChosen ? options.zoom : zoomForScreenScale());
-  setStartHint(printPortChoices(options.baudRate));
+  setStartPorts(printPortChoices(options.baudRate));
   const bool makeCaptureFolder = chooseCaptureFolder(options, fromConsole);
   setCaptureFolder(options.captureDir);
   startCapture(options, makeCaptureFolder);
@@ -96,11 +97,11 @@ int main(int argc, char* argv[]) {
   // As if the key had been released.
   if (!options.port.empty()) connectPortNamed(options.port);
   if (!options.playPath.empty()) startPlayback(options.playPath, options.fast, true);
-  int status = runEventLoop();
+  const int status = runEventLoop();
   finishCapture();
   finishScreenCheck();
   stopServing();
   finishLineSaving();
-  if (status == exitDone && screenCheckFilesFailed()) status = exitFailed;
-  return status;
+  // As headless: a capture file not written whole turns a success into a failure.
+  return status == exitDone && (captureFailed() || screenCheckFilesFailed()) ? exitFailed : status;
 }

@@ -21,7 +21,6 @@
 #include "viewer/window/video_driver_choice.h"
 #include "viewer/window/window_handoff_sink.h"
 #include "viewer/window/window_presenter.h"
-#include "viewer/window/window_zoom.h"
 
 namespace {
 
@@ -61,14 +60,12 @@ void startViewer(int zoom) {
   if (const SDL_VideoInfo* screen = SDL_GetVideoInfo()) noteScreenSize(screen->current_w, screen->current_h);
   const int askedZoom = zoom;
   zoom = std::min(zoom, largestFittingZoom());
-  SDL_Surface* surface = openWindowSurface(zoom);
-  if (!surface) failStartUp("Unable to set X_ResolutionxY_Resolution video: %s\n", SDL_GetError());
+  if (!openWindow(zoom)) failStartUp("Unable to set X_ResolutionxY_Resolution video: %s\n", SDL_GetError());
 
   endProcessWhenDisplayIsLost();
   SDL_WM_SetCaption(selectPortCaption, nullptr);
   clearFrameStore();
 
-  setWindowSurface(surface);
   setOverlayPainter(paintOnScreenText);
   // The fan-out is left without a waiter to wake: the window's hand-off wakes the main thread
   // once a picture, and nothing here waits on the fan-out's counts.

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "capture/raw_saver.h"
-#include "viewer/connection/port_commands.h"
 #include "viewer/options/program_version.h"
 
 namespace {

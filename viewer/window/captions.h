@@ -1,4 +1,5 @@
-// The window's two captions, the program's only sign of whether a port is connected.
+// The window's two captions, the program's only sign of whether a port is connected, and the one
+// a played file gives.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +15,8 @@ enum class WindowCaption : std::uint8_t {
 inline constexpr char selectPortCaption[] = "Selected Com Port (1-8)";
 inline constexpr char connectedCaption[] = "Morqa Screen Capture - Conncted";
 
-// "Morqa Screen Capture - FILE", set once before the file plays.
-inline std::string playingCaption;
+// Before the file plays: "Morqa Screen Capture - FILE" from then on for WindowCaption::Playing.
+void setPlayingCaption(const std::string& caption);
 
-inline const char* captionText(WindowCaption caption) {
-  if (caption == WindowCaption::Playing) return playingCaption.c_str();
-  return caption == WindowCaption::Connected ? connectedCaption : selectPortCaption;
-}
+// Main thread.
+const char* captionText(WindowCaption caption);

@@ -7,11 +7,14 @@
 #include "viewer/window/pixel_layout.h"
 #include "viewer/window/screen_update.h"
 #include "viewer/window/window_handoff.h"
-#include "viewer/window/window_zoom.h"
-
-SDL_Surface* screenSurface = nullptr;
 
 namespace {
+
+// The surface from SDL_SetVideoMode, its size the picture's times the zoom; a zoom change sets
+// the video mode again and puts the new surface here.
+SDL_Surface* screenSurface = nullptr;
+int currentZoom = smallestZoom;
+int fittingZoom = largestZoom;
 
 std::uint64_t shownFrameSerial = 0;
 std::uint64_t shownCaptionSerial = 0;
@@ -52,21 +55,51 @@ bool showArea(const CodePicture& picture, const PictureRect& area) {
   if (area.empty()) return true;
   const bool mustLock = SDL_MUSTLOCK(screenSurface);
   if (mustLock && SDL_LockSurface(screenSurface) < 0) return false;
-  const int zoom = windowZoom();
+  const int zoom = currentZoom;
   drawCodes(picture, area, zoom);
   SDL_Rect shown{static_cast<Sint16>(area.x * zoom), static_cast<Sint16>(area.y * zoom),
                  static_cast<Uint16>(area.width * zoom), static_cast<Uint16>(area.height * zoom)};
-  if (overlayPainter) overlayPainter(screenSurface, shown);
+  if (overlayPainter) overlayPainter(*screenSurface, shown, zoom);
   if (mustLock) SDL_UnlockSurface(screenSurface);
   showSurfaceArea(screenSurface, shown);
   return true;
 }
 
+// The picture last taken from the hand-off (black before the first) onto the whole surface
+// again, for a surface that has just been made.
+void showLastPictureAgain() { notDrawn = showArea(shownPicture(), wholePicture) ? PictureRect{} : wholePicture; }
+
 }  // namespace
 
-void setWindowSurface(SDL_Surface* surface) {
+bool openWindow(int zoom) {
+  SDL_Surface* surface = SDL_SetVideoMode(canvasWidth * zoom, canvasHeight * zoom, 32, SDL_SWSURFACE);
+  if (!surface) return false;
   screenSurface = surface;
+  currentZoom = zoom;
   surfaceWords = paletteForLayout(*surface->format);
+  return true;
+}
+
+int windowZoom() { return currentZoom; }
+
+void noteScreenSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  fittingZoom = std::clamp(std::min(width / canvasWidth, height / canvasHeight), smallestZoom, largestZoom);
+}
+
+int largestFittingZoom() { return fittingZoom; }
+
+ZoomChange changeWindowZoom(int step) {
+  using Outcome = ZoomChange::Outcome;
+  const int zoom = std::clamp(currentZoom + step, smallestZoom, fittingZoom);
+  if (zoom == currentZoom) {
+    if (step < 0) return {Outcome::AtSmallest, currentZoom, {}};
+    return {fittingZoom < largestZoom ? Outcome::AtLargestFits : Outcome::AtLargest, currentZoom, {}};
+  }
+  const int before = currentZoom;
+  if (!openWindow(zoom) && !openWindow(before)) return {Outcome::Failed, before, SDL_GetError()};
+  showLastPictureAgain();
+  return {Outcome::Changed, currentZoom, {}};
 }
 
 bool presentHandedOffState() {
@@ -87,10 +120,8 @@ bool presentHandedOffState() {
   return notDrawn.empty();
 }
 
-void showLastPictureAgain() { notDrawn = showArea(shownPicture(), wholePicture) ? PictureRect{} : wholePicture; }
-
 void repaintPicture(const SDL_Rect& area) {
-  const int zoom = windowZoom();
+  const int zoom = currentZoom;
   // Every picture pixel the area touches, so the whole area is drawn.
   const int left = std::clamp(area.x / zoom, 0, canvasWidth);
   const int top = std::clamp(area.y / zoom, 0, canvasHeight);

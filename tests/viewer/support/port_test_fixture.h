@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "pty_device.h"
+#include "tests/support/window_captions.h"
 #include "window_test_fixture.h"
-
-inline const std::string selectPortCaption = "Selected Com Port (1-8)";
-inline const std::string connectedCaption = "Morqa Screen Capture - Conncted";
 
 // A full window of codes that cover the palette.
 inline std::vector<std::uint8_t> paletteSweep() {

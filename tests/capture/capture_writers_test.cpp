@@ -316,33 +316,40 @@ TEST_P(RecordingTiming, DelaysAreWholeTicksAddingUpToTheWallTimeAndEachImageIsTh
     at += image.durationMs;
   }
   EXPECT_EQ((*read).back().pixels, shown.back().second) << "the last picture is not stored";
-  EXPECT_NEAR(at, timing.endMs, 20) << "the delays do not add up to the recording's time";
-  // No picture at a tick's end is lost: one image per distinct picture there, and no more.
+  // The end is rounded to the formats' hundredths; a last picture of the end's own part-tick
+  // shows for a tick after the image before it, which may run two ticks past the end.
+  EXPECT_GE(at + 5, timing.endMs) << "the delays fall short of the recording's time";
+  EXPECT_LT(at, timing.endMs + 40) << "the delays run past the recording's time";
+  // No picture at a tick's end is lost: one image per distinct picture there and the last, no more.
   std::vector<std::vector<std::uint32_t>> atTickEnds{shown[0].second};
   for (int end = 20; end < timing.endMs; end += 20)
     if (windowAt(end) != atTickEnds.back()) atTickEnds.push_back(windowAt(end));
   if (shown.back().second != atTickEnds.back()) atTickEnds.push_back(shown.back().second);
-  EXPECT_LE(read->size(), atTickEnds.size());
-  EXPECT_GE(read->size() + 1, atTickEnds.size()) << "more than the end's part-tick was merged away";
+  EXPECT_EQ(read->size(), atTickEnds.size()) << "not one image for each picture at a tick's end and the last";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RecordingTiming,
-    ::testing::Values(Timing{"MergedWithinATickAndUnchangedFrames",
-                             {{5, 100, 80, 2},
-                              {12, 60, 60, 3},
-                              {50, 320, 240, 4},
-                              {51, 320, 240, 0},
-                              {200, 40, 40, 5},
-                              {230, 200, 10, 6},
-                              {233, 10, 200, 7}},
-                             241},
-                      Timing{"EndRightAfterFramesOfEveryTick",
-                             {{3, 50, 50, 2}, {25, 60, 60, 3}, {41, 70, 70, 4}, {44, 80, 80, 5}},
-                             47},
-                      Timing{"ShorterThanATick", {{2, 50, 50, 2}, {5, 30, 90, 3}}, 9},
-                      Timing{"LongQuietBetween", {{10, 50, 50, 2}, {5000, 320, 240, 3}, {5001, 320, 240, 0}}, 9000},
-                      Timing{"NothingChanges", {{30, 320, 240, 1}}, 500}),
+    ::testing::Values(
+        Timing{"MergedWithinATickAndUnchangedFrames",
+               {{5, 100, 80, 2},
+                {12, 60, 60, 3},
+                {50, 320, 240, 4},
+                {51, 320, 240, 0},
+                {200, 40, 40, 5},
+                {230, 200, 10, 6},
+                {233, 10, 200, 7}},
+               241},
+        Timing{
+            "EndRightAfterFramesOfEveryTick", {{3, 50, 50, 2}, {25, 60, 60, 3}, {41, 70, 70, 4}, {44, 80, 80, 5}}, 47},
+        Timing{"ShorterThanATick", {{2, 50, 50, 2}, {5, 30, 90, 3}}, 9},
+        // The end's part-tick brings back what the file shows while the tick before
+        // it left another picture.
+        Timing{"EndsOnThePictureBeforeTheLastTicks", {{10, 320, 240, 2}, {30, 320, 240, 3}, {45, 320, 240, 2}}, 50},
+        Timing{
+            "EndsOnTheFilesPictureWithinTheTickAfterIt", {{10, 320, 240, 2}, {25, 320, 240, 3}, {27, 320, 240, 2}}, 50},
+        Timing{"LongQuietBetween", {{10, 50, 50, 2}, {5000, 320, 240, 3}, {5001, 320, 240, 0}}, 9000},
+        Timing{"NothingChanges", {{30, 320, 240, 1}}, 500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The r key twice, and twice again: the second file's time starts at its own start.
