@@ -1,19 +1,19 @@
 #include "capture/capture_queue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "capture/capture_time.h"
 #include "capture/file_call_time.h"
 
 namespace {
 
-std::atomic<bool> producersWait{false};
+// A played file's time stands while its next record is due: a writer that waits for a later
+// time is asked again a little later rather than over and over.
+constexpr std::chrono::milliseconds standingTimeRetry{1};
 
 }  // namespace
-
-void setProducersWaitForWriters(bool wait) { producersWait.store(wait, std::memory_order_release); }
-
-bool producersWaitForWriters() { return producersWait.load(std::memory_order_acquire); }
 
 void fillWithWholePicture(CaptureItem& item, CaptureItem::Kind kind, const CodePicture& picture,
                           CaptureClock::time_point when) {
@@ -34,7 +34,7 @@ CaptureItem* CaptureQueue::reserve(std::size_t keepFree) {
   std::unique_lock guard(lock);
   if (slots.empty()) slots.resize(capacity);
   // The writer runs whenever the queue holds anything, so a wait here always ends.
-  if (producersWaitForWriters()) freed.wait(guard, [&] { return count + keepFree < capacity; });
+  if (producersWait.load(std::memory_order_acquire)) freed.wait(guard, [&] { return count + keepFree < capacity; });
   if (count + keepFree >= capacity) return nullptr;
   // The writer only reads committed slots, so this one is the producer's until commit().
   return &slots[(first + count) % capacity];
@@ -71,8 +71,12 @@ void CaptureQueue::run() {
   };
   auto idleAt = CaptureClock::time_point::max();
   const auto askIdle = [&] {
+    if (!idle || count != 0) return;
+    // Read with nothing queued and the lock held: every frame stamped before this time has been
+    // written, so the writer never closes a tick that a frame still queued falls in.
+    const auto now = captureNow();
     guard.unlock();
-    measured([&] { idleAt = idle ? idle(context, CaptureClock::now()) : CaptureClock::time_point::max(); });
+    measured([&] { idleAt = std::max(idle(context, now), CaptureClock::now() + standingTimeRetry); });
     guard.lock();
   };
   for (;;) {

@@ -1,14 +1,16 @@
 // Work on its way from the thread that decodes frames (or the main thread) to a thread that
-// writes files. With a live window the producer never waits on the writer: reserve() gives a slot
-// at once or none when the queue is full, and the caller counts what it had to drop. Without one,
-// or while a file plays (setProducersWaitForWriters), reserve() waits for a slot instead, so that
-// the link or the player stops taking bytes until the writer catches up and nothing is dropped.
+// writes files. By default the producer never waits on the writer, as a live window needs:
+// reserve() gives a slot at once or none when the queue is full, and the caller counts what it had
+// to drop. A queue set to make producers wait (setProducersWait: without a window, or while a file
+// plays) waits for a slot instead, so that the link or the player stops taking bytes until the
+// writer catches up and nothing is dropped.
 // The slots are allocated once, with the first one reserved; the writer thread starts with the
 // first item and is ended by finish(), which first lets it write everything queued. A writer whose
-// work also depends on time gives an idle call: after each item, and whenever the time it last
-// asked for passes with nothing queued, it is called with the time and answers when it wants to
-// be called next. One producer at a time (the fan-out's lock orders them). The writer's time is
-// measured, so that falling behind can be blamed on what it is.
+// work also depends on time gives an idle call: once nothing is queued, after the last item and
+// whenever the time it last asked for passes, it is called with the capture's time
+// (capture/capture_time.h, a played file's own) and answers when it wants to be called next. One
+// producer at a time (the fan-out's lock orders them). The writer's time is measured, so that
+// falling behind can be blamed on what it is.
 #pragma once
 
 #include <atomic>
@@ -41,11 +43,6 @@ struct CaptureItem {
 void fillWithWholePicture(CaptureItem& item, CaptureItem::Kind kind, const CodePicture& picture,
                           CaptureClock::time_point when);
 
-// Program-wide: on for a capture with no window to keep live, and while a file plays (nothing live
-// to keep); set by the main thread while no other thread produces.
-void setProducersWaitForWriters(bool wait);
-bool producersWaitForWriters();
-
 class CaptureQueue {
  public:
   using Writer = void (*)(void* context, const CaptureItem& item);
@@ -59,6 +56,9 @@ class CaptureQueue {
   // an item that must never be dropped can keep room for itself).
   CaptureItem* reserve(std::size_t keepFree = 0);
   void commit();
+
+  // Whether reserve() waits for a slot instead of giving none; any thread, at any time.
+  void setProducersWait(bool wait) { producersWait.store(wait, std::memory_order_release); }
 
   // What holds the writer up, measured over what it has written so far and what it has in hand:
   // "encoding (80% of the writer's time)" or "writing to the disk (75% of the writer's time)".
@@ -82,6 +82,7 @@ class CaptureQueue {
   std::size_t first = 0;  // oldest committed item
   std::size_t count = 0;  // committed items not written yet
   bool finishing = false;
+  std::atomic<bool> producersWait{false};
   std::thread thread;
   WriterTime writerTime;
 };

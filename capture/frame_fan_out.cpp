@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "capture/capture_time.h"
+
 namespace {
 
 struct OpenSink {
@@ -36,7 +38,7 @@ void closeWhere(bool (*chosen)(const OpenSink&), CaptureClock::time_point now) {
 }  // namespace
 
 void fanOutFrame(const FrameStore& store) {
-  const auto arrival = CaptureClock::now();
+  const auto arrival = captureNow();
   std::lock_guard guard(lock);
   const PictureRect changed = drawFrameCodes(picture, store.cells, store.width, store.height);
   if (frameLimit != 0 && frameCount.load(std::memory_order_relaxed) >= frameLimit) return;
@@ -65,7 +67,7 @@ void noteConnectionOpened() {
 void noteConnectionClosed() {
   {
     std::lock_guard guard(lock);
-    closeWhere([](const OpenSink& open) { return open.endsWithConnection; }, CaptureClock::now());
+    closeWhere([](const OpenSink& open) { return open.endsWithConnection; }, captureNow());
     connected = false;
     awaitingFirstFrame = false;
   }
@@ -75,21 +77,21 @@ void noteConnectionClosed() {
 
 void attachSink(FrameSink& sink) {
   std::lock_guard guard(lock);
-  sink.open(picture, CaptureClock::now());
+  sink.open(picture, captureNow());
   sinks.push_back({&sink, false});
 }
 
 void detachSink(FrameSink& sink) {
   std::lock_guard guard(lock);
   for (const OpenSink& open : sinks)
-    if (open.sink == &sink) open.sink->close(CaptureClock::now());
+    if (open.sink == &sink) open.sink->close(captureNow());
   std::erase_if(sinks, [&](const OpenSink& open) { return open.sink == &sink; });
 }
 
 bool attachSinkForConnection(FrameSink& sink) {
   std::lock_guard guard(lock);
   if (!connected) return false;
-  sink.open(picture, CaptureClock::now());
+  sink.open(picture, captureNow());
   sinks.push_back({&sink, true});
   return true;
 }
@@ -106,7 +108,7 @@ void setSinkForEveryConnection(FrameSink* sink) {
 
 void captureCurrentPicture(FrameSink& sink) {
   std::lock_guard guard(lock);
-  const auto now = CaptureClock::now();
+  const auto now = captureNow();
   sink.open(picture, now);
   sink.close(now);
 }

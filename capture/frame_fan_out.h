@@ -1,7 +1,8 @@
 // The one road from the decoder to every consumer of its frames. fanOutFrame is the stream's
 // frame-end handler: after each frame it updates the window's picture in colour codes and pushes the
-// frame to every open sink, under one lock that the main thread also takes to open and close
-// sinks, so that a sink opened from a key starts at exactly the picture the next frame builds on.
+// frame to every open sink, stamped with the capture's time (capture/capture_time.h), under one
+// lock that the main thread also takes to open and close sinks, so that a sink opened from a key
+// starts at exactly the picture the next frame builds on.
 // Three kinds of sinks: lasting ones (open until detached), ones for the current connection
 // (closed when the link closes) and one for every connection (opened at each connection's first
 // frame, with that frame already in its picture).

@@ -17,7 +17,7 @@ struct CapturedFrame {
   const std::uint8_t* codes;  // the frame's own width x height codes, row-major
   std::uint16_t width;
   std::uint16_t height;
-  CaptureClock::time_point arrival;  // when its end byte was decoded
+  CaptureClock::time_point arrival;  // when its end byte was decoded, or a played file recorded it
   const CodePicture& picture;        // the window's picture once the frame is drawn
   PictureRect changed;               // where this frame made the picture differ; maybe nothing
 };

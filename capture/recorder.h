@@ -46,6 +46,8 @@ class Recorder : public FrameSink {
   void push(const CapturedFrame& frame) override;
   void close(CaptureClock::time_point when) override;
 
+  // Whether a full queue holds the frames' producer instead of dropping frames.
+  void setProducersWait(bool wait) { queue.setProducersWait(wait); }
   // Waits until everything queued is written; not while sink calls may come.
   void finish() { queue.finish(); }
   // Whether a recording could not be written whole (a write failed or frames were dropped).

@@ -3,8 +3,7 @@
 // frame that met the one before it (the first from the first frame, or from the check's opening
 // while no frame has come). A frame that meets a reference is at once held against the next
 // one too. Times are the frames' arrivals, so a played file's check follows the file's own
-// clock; only a live line's check is also timed out by the main thread's clock (timeOutAt),
-// with no frame. The check is decided by the last reference met or by the first one not met,
+// clock; the main thread also times it out by the same clock when no frame comes (timeOutAt). The check is decided by the last reference met or by the first one not met,
 // and takes no frame after that.
 //
 // The sink keeps a copy of the picture as it stood before each frame, so that a reference whose
@@ -41,7 +40,7 @@ class ScreenCheck : public FrameSink {
   void push(const CapturedFrame& frame) override;
   void close(CaptureClock::time_point) override {}
 
-  // Any thread. The live clock: the reference waited for fails once `now` is past its time.
+  // Any thread: the reference waited for fails once `now` is past its time.
   void timeOutAt(CaptureClock::time_point now);
   // Any thread: no frame will come any more (a played file has ended); the reference waited
   // for fails.

@@ -20,6 +20,8 @@ class ScreenshotTaker : public FrameSink {
   void push(const CapturedFrame&) override {}
   void close(CaptureClock::time_point) override {}
 
+  // Whether a full queue holds the taker's caller instead of dropping the picture.
+  void setProducersWait(bool wait) { queue.setProducersWait(wait); }
   // Once no sink call can come any more: waits until everything queued is written.
   void finish();
   // Until a picture can be queued without being dropped.

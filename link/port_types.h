@@ -16,11 +16,15 @@ struct LinkFailure {
 
 // What each port key opens, for the start-up listing: the key's name (COM1..COM8), the device it
 // resolves to now, and a description where the system has one. Keys that resolve to no device are
-// left out.
+// left out, but for a device chosen by name (MORQA_COM<n> on Linux), which is listed with
+// `present` saying whether anything is there now.
 struct PortChoice {
   std::string portName;
   std::string device;
   std::string description;
+  bool present = true;
+
+  bool operator==(const PortChoice&) const = default;
 };
 // Defined by the platform layer of the system this was built for.
 std::vector<PortChoice> listPortChoices();

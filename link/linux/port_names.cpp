@@ -136,7 +136,9 @@ std::vector<PortChoice> listPortChoices() {
   for (int n = 1; n <= portKeyCount; ++n) {
     const std::string key = portKeyName(n);
     if (const char* chosen = chosenDevice(n)) {
-      choices.push_back(PortChoice{key, chosen, "chosen by " + keyVariable(n)});
+      std::error_code unknown;
+      choices.push_back(
+          PortChoice{key, chosen, "chosen by " + keyVariable(n), std::filesystem::exists(chosen, unknown)});
     } else if (static_cast<std::size_t>(n) <= ports.size()) {
       choices.push_back(PortChoice{key, ports[n - 1].device, ports[n - 1].description});
     }

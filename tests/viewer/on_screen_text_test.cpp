@@ -60,7 +60,8 @@ TEST_F(OnScreenTextTest, StartHintNamesThePortsUntilTheFirstFrameIsDrawn) {
   // The device's own name ends in random letters, which OCR may not all get right.
   EXPECT_EQ(device.path().rfind("/tmp/morqa-pty-", 0), 0u);
   EXPECT_TRUE(hasText(hint, "1 COM1 /tmp/morqa-pty-")) << hint;
-  EXPECT_TRUE(hasText(hint, "3 COM3 " + noDevice(3))) << hint;
+  // A key's chosen device that is not there is not offered.
+  EXPECT_FALSE(hasText(hint, "COM3")) << hint;
 
   press("1");
   expectCaption(connectedCaption);

@@ -22,8 +22,50 @@ std::vector<std::string> pngPathsOf(const std::string& output) {
   return paths;
 }
 
+// What a recording holds, as Pillow reads it (every frame loaded).
+std::vector<DecodedFrame> imagesOf(const std::string& gif) {
+  std::string error;
+  const auto images = decodePictures(gif, error);
+  EXPECT_TRUE(images) << gif << ": " << error;
+  return images ? *images : std::vector<DecodedFrame>{};
+}
+
+std::vector<int> delaysOf(const std::vector<DecodedFrame>& images) {
+  std::vector<int> delays;
+  delays.reserve(images.size());
+  for (const DecodedFrame& image : images) delays.push_back(image.durationMs);
+  return delays;
+}
+
 class RawWindowTest : public PortCommandsTest {
  protected:
+  // The window at the file's pace, then with --fast, then without a window: the recording goes by
+  // the file's record times in each, so the three files hold the same images with the same delays.
+  // `images`: how many the end line must count, or any number.
+  std::vector<std::vector<DecodedFrame>> recordedThreeWays(const std::string& raw, std::optional<int> images = {}) {
+    std::vector<std::vector<DecodedFrame>> recordings;
+    const auto endLine = [&](const std::string& gif) {
+      return (images ? "Recorded " + std::to_string(*images) + " frames" : std::string(" frames")) + " to " + gif +
+             "\n";
+    };
+    for (const bool fast : {false, true}) {
+      const std::string gif = folder / (fast ? "fast.gif" : "paced.gif");
+      std::vector<std::string> arguments = {"--play", raw, "--record", gif};
+      if (fast) arguments.emplace_back("--fast");
+      startViewer({}, arguments);
+      EXPECT_TRUE(waitForOutput(endLine(gif), 20s)) << process->standardOutput();
+      quit();
+      EXPECT_EQ(process->standardError(), "");
+      recordings.push_back(imagesOf(gif));
+    }
+    const std::string gif = folder / "windowless.gif";
+    ChildProcess played(MORQA_CAPTURE_PATH, noDisplay, {"--no-window", "--play", raw, "--record", gif});
+    EXPECT_EQ(played.waitForExit(30s), 0) << played.standardError();
+    EXPECT_NE(played.standardOutput().find(endLine(gif)), std::string::npos) << played.standardOutput();
+    recordings.push_back(imagesOf(gif));
+    return recordings;
+  }
+
   TempDir folder;
 };
 
@@ -169,6 +211,86 @@ TEST_F(RawWindowTest, AFileRecordedAsFastAsItPlaysKeepsEveryFrame) {
     ++next;
   }
   EXPECT_EQ(next, shown.size()) << "the last image is not the file's last frame";
+}
+
+// Frames within one tick, across ticks, after a quiet time and one back to an earlier picture.
+TEST_F(RawWindowTest, APlayedFileIsRecordedByItsOwnTimesAtItsPaceFastAndWithoutAWindow) {
+  struct Timed {
+    std::uint64_t delay;
+    int width, height;
+    unsigned seed;
+  };
+  const std::vector<Timed> timed = {
+      {1'000, 320, 240, 1}, {5'000, 100, 80, 2}, {40'000, 60, 60, 3},   {1'000, 60, 60, 4},   {150'000, 320, 240, 5},
+      {20'000, 40, 40, 6},  {25'000, 40, 40, 5}, {300'000, 200, 10, 7}, {15'000, 10, 200, 8}, {60'000, 50, 50, 9}};
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<std::uint64_t> delays;
+  std::vector<std::vector<std::uint32_t>> shown;
+  frames.reserve(timed.size());
+  delays.reserve(timed.size());
+  shown.reserve(timed.size());
+  for (const Timed& frame : timed) {
+    const auto codes =
+        patternCodes(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height), frame.seed);
+    frames.push_back(wireFrame(static_cast<unsigned>(frame.width), static_cast<unsigned>(frame.height), codes));
+    delays.push_back(frame.delay);
+    expected.draw(frame.width, frame.height, codes);
+    shown.push_back(expected.pixels);
+  }
+  const std::string raw = folder / "timed.raw";
+  writeRawFile(raw, frames, delays);
+  const auto recordings = recordedThreeWays(raw);
+  ASSERT_EQ(recordings.size(), 3u);
+  const auto& paced = recordings[0];
+  ASSERT_FALSE(paced.empty());
+  for (std::size_t way = 1; way < recordings.size(); ++way) {
+    const auto& other = recordings[way];
+    EXPECT_EQ(delaysOf(other), delaysOf(paced)) << (way == 1 ? "--fast" : "--no-window");
+    ASSERT_EQ(other.size(), paced.size()) << (way == 1 ? "--fast" : "--no-window");
+    for (std::size_t i = 0; i < paced.size(); ++i)
+      EXPECT_TRUE(other[i].pixels == paced[i].pixels) << "image " << i << (way == 1 ? " --fast" : " --no-window");
+  }
+  // The pictures of the file in its order, ending on its last, over the file's time from its
+  // first frame to its end (a tick or two more for the last picture).
+  std::size_t next = 0;
+  int total = 0;
+  for (std::size_t i = 0; i < paced.size(); ++i) {
+    while (next < shown.size() && shown[next] != paced[i].pixels) ++next;
+    ASSERT_LT(next, shown.size()) << "image " << i << " is no later picture of the file";
+    total += paced[i].durationMs;
+  }
+  EXPECT_EQ(next + 1, shown.size()) << "the last image is not the file's last picture";
+  EXPECT_GE(paced.size(), 7u) << "pictures that stood for ticks of their own were merged";
+  const int span = 616;  // ms from the first frame to the last
+  EXPECT_GE(total + 5, span);
+  EXPECT_LT(total, span + 40);
+}
+
+// Picture A, B for 20 ms, then A again right before the file's end: B stood at a tick's end and
+// is kept, and the last picture, A, is stored after it, as an image of its own.
+TEST_F(RawWindowTest, AFileEndingOnThePictureBeforeItsLastKeepsBothAndEndsOnIt) {
+  const std::string raw = folder / "aba.raw";
+  const char* const hex =
+      "4d4f5251415241570100000000c20100907d9ef945640600e80715000400040a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0affb0db061500040004"
+      "0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0bffa09c0115000400040a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0aff882700";
+  std::vector<std::uint8_t> bytes;
+  for (const char* at = hex; *at != '\0'; at += 2)
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi({at, 2}, nullptr, 16)));
+  std::ofstream(raw, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  expected.draw(4, 4, filled(4, 4, 0x0A));
+  const auto a = expected.pixels;
+  expected.draw(4, 4, filled(4, 4, 0x0B));
+  const auto b = expected.pixels;
+
+  for (const auto& images : recordedThreeWays(raw, 3)) {
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_TRUE(images[0].pixels == a);
+    EXPECT_TRUE(images[1].pixels == b);
+    EXPECT_TRUE(images[2].pixels == a);
+    // A from its first frame, B from the end of the tick it came in, A a tick after.
+    EXPECT_EQ(delaysOf(images), (std::vector<int>{120, 20, 20}));
+  }
 }
 
 }  // namespace

@@ -181,8 +181,10 @@ class WaitEndingTest : public ReconnectTest, public ::testing::WithParamInterfac
 
 TEST_P(WaitEndingTest, EndsTheWaitForTheDevice) {
   connectFirstDevice();
+  // The list of ports on screen is watched all the time.
+  const int listWatches = inotifyDescriptors(process->pid());
   unplugFirstDevice();
-  EXPECT_EQ(inotifyDescriptors(process->pid()), 1) << "no watch while waiting";
+  EXPECT_EQ(inotifyDescriptors(process->pid()), listWatches + 1) << "no watch while waiting";
   switch (GetParam()) {
     case WaitEnder::DisconnectKey:
       press("d");
@@ -209,7 +211,7 @@ TEST_P(WaitEndingTest, EndsTheWaitForTheDevice) {
   PtyDevice second;
   port.plugIn(second);
   EXPECT_FALSE(second.waitUntilOpened(1s)) << "the wait went on";
-  EXPECT_EQ(inotifyDescriptors(process->pid()), 0) << "the watch was left open";
+  EXPECT_EQ(inotifyDescriptors(process->pid()), listWatches) << "the watch was left open";
   EXPECT_EQ(process->standardOutput().find(backLine()), std::string::npos);
   quit();
 }

@@ -16,6 +16,15 @@ std::unique_ptr<Recorder> recorderForEveryConnection;
 std::unique_ptr<PngSeries> pngOfEveryFrame;
 std::unique_ptr<ScreenshotTaker> screenshotTaker;
 std::unique_ptr<Recorder> keyRecorder;
+bool windowless = false;
+bool fromPlayedFile = false;
+
+void letProducersWaitWhereNothingIsLive() {
+  const bool wait = windowless || fromPlayedFile;
+  for (auto* recorder : {recorderForEveryConnection.get(), keyRecorder.get()})
+    if (recorder) recorder->setProducersWait(wait);
+  if (screenshotTaker) screenshotTaker->setProducersWait(wait);
+}
 
 std::string folderProblem(const std::string& option, const std::string& folder, bool make) {
   std::string error;
@@ -68,6 +77,13 @@ void startCapture(const ViewerOptions& options, bool makeFolderFirst) {
     pngOfEveryFrame = std::make_unique<PngSeries>(options.pngDir, std::chrono::system_clock::now(), options.verbose);
     attachSink(*pngOfEveryFrame);
   }
+  windowless = options.noWindow;
+  letProducersWaitWhereNothingIsLive();
+}
+
+void setCaptureFromPlayedFile(bool played) {
+  fromPlayedFile = played;
+  letProducersWaitWhereNothingIsLive();
 }
 
 void takeScreenshot() {

@@ -24,6 +24,11 @@ void takeScreenshot();
 // The r key: starts a recording of the current connection, or ends the one running.
 void toggleRecording();
 
+// Whether the frames come from a played file. Then, as in a run without a window, there is no live
+// line to keep up with: a writer that falls behind holds the frames' producer instead of losing
+// frames. Main thread, while no file plays.
+void setCaptureFromPlayedFile(bool played);
+
 // Whether a recording (of r or --record) takes the frames now.
 bool recordingRunning();
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture/capture_file.h"
+#include "capture/capture_time.h"
 #include "capture/frame_fan_out.h"
 #include "capture/junit_report.h"
 #include "capture/png_picture.h"
@@ -25,7 +26,6 @@ std::unique_ptr<ScreenCheck> check;
 std::string outputFolder;  // --capture-dir, or empty: beside each reference
 std::string junitPath;
 double withinSeconds = defaultWithinSeconds;
-bool liveClock = false;
 bool finished = false;  // decided and said
 bool filesFailed = false;
 std::vector<JunitCase> cases;
@@ -161,9 +161,8 @@ std::string screenCheckStartProblem(const ViewerOptions& options) {
   return "";
 }
 
-void startScreenCheck(bool live) {
+void startScreenCheck() {
   if (!check) return;
-  liveClock = live;
   attachSink(*check);
 }
 
@@ -172,7 +171,9 @@ bool screenCheckRunning() { return check != nullptr; }
 std::optional<int> attendToScreenCheck(bool framesEnded) {
   if (!check) return std::nullopt;
   if (finished) return cases.back().outcome == JunitCase::Outcome::Passed ? exitDone : exitNotSeen;
-  if (liveClock) check->timeOutAt(CaptureClock::now());
+  // The capture's clock: a played file's own time, which runs on between its frames as they were
+  // recorded, so a reference runs out at the same moment of the file at any pace.
+  check->timeOutAt(captureNow());
   if (framesEnded) check->endOfFrames();
   for (const ScreenCheckResult& result : check->takeResults()) (result.met ? sayMet : sayNotMet)(result);
   if (!check->decided()) return std::nullopt;

@@ -4,7 +4,7 @@
 // met (beside it, or in --capture-dir), and the JUnit report once the run ends.
 //
 //   if (problem = screenCheckStartProblem(options); !problem.empty()) ... exit 2
-//   startScreenCheck(liveClock);
+//   startScreenCheck();
 //   each wake: if (auto status = attendToScreenCheck(framesEnded)) ... the run ends with it
 //   finishScreenCheck();
 #pragma once
@@ -19,9 +19,9 @@
 // for its files that takes none. Empty when there is no check or all is well.
 std::string screenCheckStartProblem(const ViewerOptions& options);
 
-// `liveClock`: a live line, whose references also run out by the clock when no frame comes (a
-// played file's run out only by its frames' own times).
-void startScreenCheck(bool liveClock);
+// Once the capture's clock is set (capture/capture_time.h): references run out by it, with or
+// without a frame.
+void startScreenCheck();
 bool screenCheckRunning();
 
 // Main thread, after each wake: says what has been decided since, and gives the run's exit status

@@ -16,6 +16,7 @@
 #include "stream/screen_stream.h"
 #include "text/user_message.h"
 #include "viewer/connection/device_watch.h"
+#include "viewer/connection/keyed_ports.h"
 #include "viewer/connection/line_statistics.h"
 #include "viewer/connection/link_status.h"
 #include "viewer/connection/reconnect_rule.h"
@@ -111,9 +112,9 @@ std::string portLabel() {
   return connection.portName + " (" + connection.device + ")";
 }
 
-// "press 1", for the key that opens the port again; a device path given at start-up has none.
+// "press 1", for the key that opens the port again; a device path that no key opens has none.
 std::string howToOpenAgain() {
-  if (const int key = portKeyOf(connection.portName); key != 0) return "press " + std::to_string(key);
+  if (const int key = keyOpening(connection.portName); key != 0) return "press " + std::to_string(key);
   return "start the viewer again";
 }
 
@@ -161,7 +162,7 @@ void tryTheDeviceAgain() {
 
 }  // namespace
 
-void connectPort(int port) { connectPortNamed(portKeyName(std::min(port, portKeyCount))); }
+void connectPort(int port) { connectPortNamed(nameOpenedByKey(std::min(port, portKeyCount))); }
 
 bool connectPortNamed(const std::string& name) {
   disconnectPort();

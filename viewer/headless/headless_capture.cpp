@@ -6,7 +6,6 @@
 #include <cstring>
 #include <deque>
 
-#include "capture/capture_queue.h"
 #include "capture/frame_fan_out.h"
 #include "stream/line_counts.h"
 #include "stream/screen_stream.h"
@@ -128,10 +127,8 @@ int runHeadlessCapture(const ViewerOptions& options) {
   setFrameEndHandler(fanOutFrame);
   setFrameLimit(options.frameLimit);
   setLineRate(options.baudRate);
-  // No live view to keep: a writer that falls behind holds the link instead of losing frames.
-  setProducersWaitForWriters(true);
   startCapture(options);
-  startScreenCheck(options.playPath.empty());
+  startScreenCheck();
   const bool playing = !options.playPath.empty();
   const HeadlessRun run{playing ? options.playPath : options.port, options.frameLimit, options.pngDir,
                         options.recordPath};

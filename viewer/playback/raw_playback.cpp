@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "capture/capture_queue.h"
+#include "capture/capture_time.h"
 #include "capture/frame_fan_out.h"
 #include "capture/raw_format.h"
 #include "stream/screen_stream.h"
@@ -48,8 +49,6 @@ struct Playback {
   bool cut = false;
   std::uint64_t cutOffset = 0;
   std::string failure;
-  // What the capture's producers did before this file played.
-  bool producersWaitedBefore = false;
 };
 
 Playback* playing = nullptr;
@@ -60,24 +59,41 @@ std::string baseName(const std::string& path) {
 }
 
 // Until the record at `fileMicros` is due, or at once when fast or stepping; false when asked to
-// stop. `base` is when the file stood at `baseMicros`, moved on by every pause. Only differences
-// of file times meet the clock, through the one sum that cannot overflow.
-bool waitUntilDue(Playback& p, Clock::time_point& base, std::uint64_t& baseMicros, std::uint64_t fileMicros,
-                  std::uint64_t playedMicros) {
+// stop. `base` is when the file stood at `baseMicros`, moved on by every pause and step, never
+// before `shown`, the time of the bytes handed on last. Only differences of file times meet the
+// clock, through the one sum that cannot overflow. While it waits, the capture's time runs from
+// `shown` up to the record's time, or on with the steady clock while paused: the frames after a
+// pause or a step come after it.
+bool waitUntilDue(Playback& p, Clock::time_point& base, std::uint64_t& baseMicros, Clock::time_point shown,
+                  std::uint64_t fileMicros, std::uint64_t playedMicros) {
   std::unique_lock guard(p.lock);
   for (;;) {
     if (p.stopping) return false;
     if (p.paused && p.steps == 0) {
+      runCaptureTimeBetween(shown, Clock::time_point::max());
       p.changed.wait(guard);
       // Resumed: the file goes on from where it stands now.
-      if (!p.paused) base = Clock::now(), baseMicros = playedMicros;
+      if (!p.paused) base = std::max(Clock::now(), shown), baseMicros = playedMicros;
       continue;
     }
-    if (p.fast || p.steps > 0) return true;
+    if (p.steps > 0) {
+      base = std::max(Clock::now(), shown), baseMicros = fileMicros;
+      return true;
+    }
+    if (p.fast) return true;
     const Clock::time_point due = steadyMomentAfter(base, fileMicros - baseMicros);
     if (Clock::now() >= due) return true;
+    runCaptureTimeBetween(shown, due);
     p.changed.wait_until(guard, due);
   }
+}
+
+// The capture's time stands at the record's own while its bytes are handed on, however late or
+// early that is, so a played file's frames carry the file's times.
+Clock::time_point handOnAt(Clock::time_point base, std::uint64_t baseMicros, std::uint64_t fileMicros) {
+  const Clock::time_point at = steadyMomentAfter(base, fileMicros - baseMicros);
+  holdCaptureTimeAt(at);
+  return at;
 }
 
 void play(Playback& p) {
@@ -93,13 +109,15 @@ void play(Playback& p) {
   }
   Clock::time_point base = Clock::now();
   std::uint64_t baseMicros = 0, fileMicros = 0, playedMicros = 0;
+  Clock::time_point shown = handOnAt(base, baseMicros, fileMicros);
   bool connected = false;
   FrameEndCounter frames;
   RawRecord record;
   RawReader::Next next;
   while ((next = reader.next(record)) == RawReader::Next::Record) {
     fileMicros = record.microsSinceStart;
-    if (!waitUntilDue(p, base, baseMicros, fileMicros, playedMicros)) break;
+    if (!waitUntilDue(p, base, baseMicros, shown, fileMicros, playedMicros)) break;
+    shown = handOnAt(base, baseMicros, fileMicros);
     playedMicros = fileMicros;
     ++p.records;
     if (record.connectionEnd()) {
@@ -130,7 +148,8 @@ void play(Playback& p) {
         std::lock_guard guard(p.lock);
         if (p.steps > 0) --p.steps;
       }
-      if (!rest.empty() && !waitUntilDue(p, base, baseMicros, fileMicros, playedMicros)) break;
+      if (!rest.empty() && !waitUntilDue(p, base, baseMicros, shown, fileMicros, playedMicros)) break;
+      shown = handOnAt(base, baseMicros, fileMicros);
     }
   }
   if (next == RawReader::Next::CutRecord) p.cut = true, p.cutOffset = reader.cutOffset();
@@ -177,8 +196,7 @@ void startPlayback(const std::string& path, bool fast, bool captions) {
   // A played file has no live line to keep up with: a writer that falls behind holds the playing
   // instead of losing frames, in the window as headless. A stop or a pause is not held up for
   // long: the writer always frees a slot, and the frame's end after it looks at both.
-  playing->producersWaitedBefore = producersWaitForWriters();
-  setProducersWaitForWriters(true);
+  setCaptureFromPlayedFile(true);
   setPlayingCaption("Morqa Screen Capture - " + baseName(path));
   playing->thread = std::thread(play, std::ref(*playing));
 }
@@ -193,7 +211,8 @@ void stopPlayback() {
   playing->thread.join();
   const Playback& p = *playing;
   // A port opened next is live again.
-  setProducersWaitForWriters(p.producersWaitedBefore);
+  setCaptureFromPlayedFile(false);
+  followTheSteadyClock();
   std::string line = "Played " + std::to_string(p.bytes) + " bytes in " + std::to_string(p.records) + " records, " +
                      std::to_string(p.microseconds / 1000000) + "." + std::to_string(p.microseconds / 100000 % 10) +
                      " s of " + p.path;

@@ -3,6 +3,7 @@
 
 #include "viewer/capturing/screen_check_session.h"
 #include "viewer/connection/port_commands.h"
+#include "viewer/connection/port_list_watch.h"
 #include "viewer/osd/message_log.h"
 #include "viewer/osd/overlay.h"
 #include "viewer/playback/raw_playback.h"
@@ -25,6 +26,7 @@ int runEventLoop() {
     if (!checked && (checked = attendToScreenCheck(playbackFinished()))) decidedAt = std::chrono::steady_clock::now();
     if (checked && std::chrono::steady_clock::now() - decidedAt >= messageShowTime) return *checked;
     attendToLink();
+    if (const auto ports = takeChangedPortList()) setStartPorts(*ports);
     for (const SDL_Rect& area : refreshOnScreenText(gatherOnScreenFacts(), windowZoom())) repaintPicture(area);
     waitForMainThreadWork();
   }

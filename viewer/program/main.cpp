@@ -1,5 +1,8 @@
 // SDL's start-up code calls main (on some systems under another name, which SDL.h arranges).
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -8,10 +11,13 @@
 
 #include "SDL.h"
 #include "capture/capture_file.h"
+#include "text/user_message.h"
 #include "viewer/capturing/capture_session.h"
 #include "viewer/capturing/pictures_folder.h"
 #include "viewer/capturing/screen_check_session.h"
+#include "viewer/connection/keyed_ports.h"
 #include "viewer/connection/port_commands.h"
+#include "viewer/connection/port_list_watch.h"
 #include "viewer/connection/port_listing.h"
 #include "viewer/headless/headless_capture.h"
 #include "viewer/options/command_line.h"
@@ -89,11 +95,19 @@ int main(int argc, char* argv[]) {
   setLineRate(options.baudRate);
   setOnScreenTextShown(!options.noOsd);
   startViewer(options.zoomChosen ? options.zoom : zoomForScreenScale());
-  setStartPorts(printPortChoices(options.baudRate));
+  const std::vector<PortChoice> ports = printPortChoices(options.baudRate);
+  if (!options.port.empty()) givePortKeyTo(options.port, ports);
+  setStartPorts(ports);
+  // However the program ends, the watcher's thread is joined first.
+  if (startPortListWatch(ports))
+    std::atexit(stopPortListWatch);
+  else
+    tellUser(stderr, "Cannot watch for ports that come and go: %s; the list stays as it was at start\n",
+             std::strerror(errno));
   const bool makeCaptureFolder = chooseCaptureFolder(options, fromConsole);
   setCaptureFolder(options.captureDir);
   startCapture(options, makeCaptureFolder);
-  startScreenCheck(options.playPath.empty());
+  startScreenCheck();
   // As if the key had been released.
   if (!options.port.empty()) connectPortNamed(options.port);
   if (!options.playPath.empty()) startPlayback(options.playPath, options.fast, true);

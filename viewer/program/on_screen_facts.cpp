@@ -4,33 +4,21 @@
 #include <string>
 #include <utility>
 
-#include "link/port_keys.h"
 #include "stream/line_counts.h"
 #include "viewer/capturing/capture_session.h"
 #include "viewer/capturing/screen_check_session.h"
-#include "viewer/connection/port_advice.h"
+#include "viewer/connection/keyed_ports.h"
 #include "viewer/connection/port_commands.h"
 #include "viewer/playback/raw_playback.h"
 #include "viewer/window/window_presenter.h"
 
 namespace {
 
-std::vector<std::string> startPortLines;
+std::vector<std::string> portLines;
 
 }  // namespace
 
-void setStartPorts(const std::vector<PortChoice>& choices) {
-  startPortLines.clear();
-  for (const PortChoice& choice : choices) {
-    // A port above the keys' (Windows lists them) opens with --port COM<n>.
-    const int key = portKeyOf(choice.portName);
-    const std::string opener = key != 0 ? std::to_string(key) : "--port " + choice.portName;
-    std::string line = opener + " " + choice.portName + " " + choice.device;
-    if (!choice.description.empty()) line += " " + choice.description;
-    startPortLines.push_back(line);
-  }
-  if (choices.empty()) startPortLines.emplace_back(noPortAdvice());
-}
+void setStartPorts(const std::vector<PortChoice>& choices) { portLines = keyedPortLines(choices); }
 
 OnScreenFacts gatherOnScreenFacts() {
   OnScreenFacts facts;
@@ -39,7 +27,13 @@ OnScreenFacts gatherOnScreenFacts() {
   facts.recording = recordingRunning();
   facts.playing = playbackRunning();
   facts.lineRate = lineRate();
-  facts.hintPortLines = startPortLines;
+  facts.helpPortLines = portLines;
+  // The console's advice names an environment variable, which a user started from the desktop
+  // cannot set: the list changes by itself once the adapter is there.
+  facts.hintPortLines =
+      portLines.empty()
+          ? std::vector<std::string>{"Plug in the device's USB adapter: it is listed here when it appears"}
+          : portLines;
   if (std::string waiting = screenCheckWaitingLine(); !waiting.empty()) facts.statusLines.push_back(std::move(waiting));
   if (facts.connected) {
     OnScreenFacts::FirstFrame& frame = facts.firstFrame;

@@ -7,7 +7,8 @@
 #include "link/port_types.h"
 #include "viewer/osd/overlay.h"
 
-// The ports found at start, for the start hint.
+// The ports the keys find, for the start hint and the help panel: at start, and each time they
+// change (port_list_watch.h).
 void setStartPorts(const std::vector<PortChoice>& choices);
 
 OnScreenFacts gatherOnScreenFacts();
