@@ -3,8 +3,8 @@
 // frame that met the one before it (the first from the first frame, or from the check's opening
 // while no frame has come). A frame that meets a reference is at once held against the next
 // one too. Times are the frames' arrivals, so a played file's check follows the file's own
-// clock; the main thread also times it out by the same clock when no frame comes (timeOutAt). The check is decided by the last reference met or by the first one not met,
-// and takes no frame after that.
+// clock; the main thread also times it out by the same clock when no frame comes (timeOutAt). The check is decided by
+// the last reference met or by the first one not met, and takes no frame after that.
 //
 // The sink keeps a copy of the picture as it stood before each frame, so that a reference whose
 // time ran out before a frame arrived is judged on the picture it had at its deadline.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 
 #include "child_process.h"
 #include "picture_files.h"
@@ -52,24 +51,26 @@ std::vector<std::string> linesHolding(const std::string& text, const std::string
 
 struct CheckCase {
   std::string name;
-  std::vector<CodeCanvas> frames;  // 0.1 s apart
+  std::vector<CodeCanvas> frames;  // 0.1 s apart, the first at 0.1 s
   std::vector<CodeCanvas> references;
   std::vector<std::string> options;
   int status;
-  std::vector<std::string> matched;  // the "matched" lines, as patterns, "@" for the times
-  std::string notSeen;               // the line of the reference not met, "@" for the times
+  std::vector<std::string> matched;  // the "matched" lines
+  std::string notSeen;               // the line of the reference not met
+  int lastShown = -1;                // the frame its .actual.png shows; -1: the last
 };
 
+// Times are the file's own: the same on every run, however fast it plays.
 std::vector<CheckCase> checkCases() {
   return {
-      {"MetAtOnce", {A}, {A}, {}, 0, {"ref0.png matched after @ s (frame 1)"}, ""},
-      {"MetAfterSomeFrames", {B, C, A, B}, {A}, {}, 0, {"ref0.png matched after @ s (frame 3)"}, ""},
+      {"MetAtOnce", {A}, {A}, {}, 0, {"ref0.png matched after 0.0 s (frame 1)"}, ""},
+      {"MetAfterSomeFrames", {B, C, A, B}, {A}, {}, 0, {"ref0.png matched after 0.2 s (frame 3)"}, ""},
       {"TwoMetInOrder",
        {B, A, C, B},
        {A, B},
        {},
        0,
-       {"ref0.png matched after @ s (frame 2)", "ref1.png matched after @ s (frame 4)"},
+       {"ref0.png matched after 0.1 s (frame 2)", "ref1.png matched after 0.2 s (frame 4)"},
        ""},
       // B came before A, and never after: the order is kept.
       {"TheSecondNeverMet",
@@ -77,14 +78,24 @@ std::vector<CheckCase> checkCases() {
        {A, B},
        {},
        4,
-       {"ref0.png matched after @ s (frame 2)"},
-       "ref1.png: not seen before the file ended, @ s into its 30 s: 50 pixels differ, within 50,60 10x5"},
+       {"ref0.png matched after 0.1 s (frame 2)"},
+       "ref1.png: not seen before the file ended, 0.1 s into its 30 s: 50 pixels differ, within 50,60 10x5"},
+      // A comes at 0.4 s, after the time that ran from the first frame at 0.1 s: judged on the
+      // picture at 0.35 s.
+      {"TheTimeRunsOutBeforeItComes",
+       {B, C, B, A},
+       {A},
+       {"--within", "0.25"},
+       4,
+       {},
+       "ref0.png: not seen within 0.25 s: 76,800 pixels differ, within 0,0 320x240",
+       2},
       {"AnIgnoredClock",
        {clockShowing(0x03), clockShowing(0x04)},
        {clockShowing(0x05)},
        {"--ignore", "290,2,20,8"},
        0,
-       {"ref0.png matched after @ s (frame 1)"},
+       {"ref0.png matched after 0.0 s (frame 1)"},
        ""},
       {"TheClockNotIgnored",
        {clockShowing(0x03), clockShowing(0x04)},
@@ -92,25 +103,11 @@ std::vector<CheckCase> checkCases() {
        {"--ignore", "0,0,20,8"},
        4,
        {},
-       "ref0.png: not seen before the file ended, @ s into its 30 s: 160 pixels differ, within 290,2 20x8"},
+       "ref0.png: not seen before the file ended, 0.1 s into its 30 s: 160 pixels differ, within 290,2 20x8"},
   };
 }
 
 class ScreenCheckTable : public ::testing::TestWithParam<CheckCase> {};
-
-// "@" stands for a time in seconds; everything else is literal.
-std::regex patternOf(const std::string& line) {
-  std::string pattern;
-  for (const char c : line) {
-    if (c == '@')
-      pattern += "[0-9]+\\.[0-9]";
-    else if (std::string("()[]{}.*+?^$|\\").find(c) != std::string::npos)
-      pattern += std::string("\\") + c;
-    else
-      pattern += c;
-  }
-  return std::regex(pattern);
-}
 
 TEST_P(ScreenCheckTable, SaysWhatWasMetAndLeavesThePicturesOfWhatWasNot) {
   const CheckCase& test = GetParam();
@@ -130,8 +127,7 @@ TEST_P(ScreenCheckTable, SaysWhatWasMetAndLeavesThePicturesOfWhatWasNot) {
 
   const std::vector<std::string> matched = linesHolding(run.output, " matched after ");
   ASSERT_EQ(matched.size(), test.matched.size()) << run.output;
-  for (std::size_t i = 0; i < matched.size(); ++i)
-    EXPECT_TRUE(std::regex_match(matched[i], patternOf(folder / test.matched[i]))) << matched[i];
+  for (std::size_t i = 0; i < matched.size(); ++i) EXPECT_EQ(matched[i], folder / test.matched[i]);
 
   const std::string failed = "ref" + std::to_string(test.matched.size());
   const std::vector<std::string> notSeen = linesHolding(run.error, ": not seen ");
@@ -144,13 +140,14 @@ TEST_P(ScreenCheckTable, SaysWhatWasMetAndLeavesThePicturesOfWhatWasNot) {
     return;
   }
   ASSERT_EQ(notSeen.size(), 1u) << run.error;
-  EXPECT_TRUE(std::regex_match(notSeen[0], patternOf(folder / test.notSeen))) << notSeen[0];
+  EXPECT_EQ(notSeen[0], folder / test.notSeen);
 
   // The last picture, and the same dimmed with each differing pixel in magenta: exact, pixel by pixel.
   std::string error;
   const auto actual = decodePictures(folder / (failed + ".actual.png"), error);
   ASSERT_TRUE(actual) << error;
-  const CodeCanvas& last = test.frames.back();
+  const CodeCanvas& last =
+      test.frames[test.lastShown < 0 ? test.frames.size() - 1 : static_cast<std::size_t>(test.lastShown)];
   EXPECT_TRUE(actual->front().pixels == coloursOf(last)) << "the .actual.png is not the last picture";
   const auto diff = decodePictures(folder / (failed + ".diff.png"), error);
   ASSERT_TRUE(diff) << error;
