@@ -5,6 +5,7 @@
 #include "capture/file_call_time.h"
 
 #include <chrono>
+#include <filesystem>
 
 namespace {
 
@@ -12,6 +13,23 @@ namespace {
 constexpr int mostNameTries = 10000;
 
 }  // namespace
+
+bool sameFileOrFolder(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (fs::equivalent(a, b, error)) return true;
+  // Not both there: the places they would be made at. A name that cannot be followed is compared
+  // as given.
+  std::error_code errorA, errorB;
+  const fs::path placeA = fs::weakly_canonical(fs::absolute(a, errorA), errorA);
+  const fs::path placeB = fs::weakly_canonical(fs::absolute(b, errorB), errorB);
+  if (errorA || errorB) return samePathName(a, b);
+  // "folder/" is the folder.
+  const auto whole = [](const fs::path& place) {
+    return (place.has_filename() ? place : place.parent_path()).string();
+  };
+  return samePathName(whole(placeA), whole(placeB));
+}
 
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");

@@ -23,13 +23,21 @@ bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, s
 // Best effort: what lies past `size` goes.
 void truncateTo(int fd, std::uint64_t size);
 
+// Whether two names lead to one file or folder: one thing under two names (a hard link too), or
+// the same place once links, "." and ".." are followed, there yet or not.
+bool sameFileOrFolder(const std::string& a, const std::string& b);
+// Whether the system takes two whole paths for the same name: as spelled on Linux, in any case on
+// Windows.
+bool samePathName(const std::string& a, const std::string& b);
+
 // Whether anything is there under the name, a dangling link included.
 bool fileExists(const std::string& path);
 // Why a capture may never be put under this name (a folder, a FIFO, a device or a socket, which
 // are refused without being opened), or empty when nothing or a file or a link is there.
 std::string notAFileReason(const std::string& path);
 
-// Makes `folder` (its parent must exist) unless it is there already; a file there is a reason.
+// Makes `folder`, and the folders above it that are missing, unless it is there already; a file
+// there is a reason. The error names the folder that could not be made, once.
 bool makeFolder(const std::string& folder, std::string& error);
 // Whether a file can be made in `folder` (the current one when empty), by making one that leaves
 // nothing behind.

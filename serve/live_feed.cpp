@@ -2,14 +2,22 @@
 
 #include <boost/beast/core/detail/base64.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "capture/png_picture.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr auto shortestUpdateGap = std::chrono::microseconds(1'000'000 / 30);
-constexpr auto frameRateWindow = std::chrono::seconds(1);
+// The rate is of the frames within this of the latest one (and at least the one before it).
+constexpr auto rateSpan = 2s;
+constexpr std::size_t mostArrivals = 64;
+// A line that has given nothing for this long has no rate left to tell.
+constexpr auto quietLine = 60s;
 
 constexpr char pictureEventStart[] = "data: data:image/png;base64,";
 constexpr char eventEnd[] = "\n\n";
@@ -27,7 +35,7 @@ std::shared_ptr<const std::string> pictureEvent(const std::vector<std::uint8_t>&
 
 }  // namespace
 
-LiveFeed::LiveFeed() : picture_(std::make_unique<CodePicture>()), sampledAt_(CaptureClock::now()) {
+LiveFeed::LiveFeed() : picture_(std::make_unique<CodePicture>()) {
   std::memset(picture_->codes, 0, sizeof picture_->codes);
   thread_ = std::thread([this] { run(); });
 }
@@ -43,6 +51,15 @@ void LiveFeed::show(const CodePicture& picture) {
   changed_.notify_one();
 }
 
+void LiveFeed::show(const CodePicture& picture, CaptureClock::time_point arrival) {
+  {
+    std::lock_guard guard(lock_);
+    arrivals_.push_back(arrival);
+    if (arrivals_.size() > mostArrivals) arrivals_.pop_front();
+  }
+  show(picture);
+}
+
 std::vector<std::uint8_t> LiveFeed::currentPng(std::string& error) {
   auto copy = std::make_unique<CodePicture>();
   {
@@ -52,10 +69,14 @@ std::vector<std::uint8_t> LiveFeed::currentPng(std::string& error) {
   return encodePng(copy->codes, canvasWidth, canvasHeight, error);
 }
 
-LiveFeed::Update LiveFeed::nextUpdate(std::uint64_t seen, std::chrono::milliseconds timeout) {
-  std::unique_lock guard(lock_);
-  published_.wait_for(guard, timeout, [&] { return stopping_ || update_.number > seen; });
+LiveFeed::Update LiveFeed::latest() const {
+  std::lock_guard guard(lock_);
   return update_;
+}
+
+void LiveFeed::onUpdate(std::function<void(const Update&)> listener) {
+  std::lock_guard guard(lock_);
+  listener_ = std::move(listener);
 }
 
 void LiveFeed::watcherCame() {
@@ -76,9 +97,25 @@ int LiveFeed::watchers() const {
   return watchers_;
 }
 
-double LiveFeed::framesPerSecond() const {
+std::string LiveFeed::frameRateText(CaptureClock::time_point now) const {
   std::lock_guard guard(lock_);
-  return framesPerSecond_;
+  if (arrivals_.empty()) return "waiting for the first frame";
+  const auto latest = arrivals_.back();
+  std::size_t first = arrivals_.size() - 1;
+  while (first > 0 && (first == arrivals_.size() - 1 || latest - arrivals_[first - 1] <= rateSpan)) --first;
+  const std::size_t gaps = arrivals_.size() - 1 - first;
+  const auto quiet = now - latest;
+  // One frame tells no rate yet.
+  if (gaps == 0 || quiet > quietLine) return "0.0 frames/s";
+  // A line that has gone quiet for longer than its frames' gap is slower than they tell.
+  const double gap = std::max(std::chrono::duration<double>(latest - arrivals_[first]).count() / gaps,
+                              std::chrono::duration<double>(quiet).count());
+  char text[48];
+  if (gap > 1.0)
+    std::snprintf(text, sizeof text, "a frame every %.1f s", gap);
+  else
+    std::snprintf(text, sizeof text, "%.1f frames/s", gap > 0 ? 1.0 / gap : 0.0);
+  return text;
 }
 
 std::uint64_t LiveFeed::framesShown() const {
@@ -92,22 +129,7 @@ void LiveFeed::stop() {
     stopping_ = true;
   }
   changed_.notify_all();
-  published_.notify_all();
   if (thread_.joinable()) thread_.join();
-}
-
-bool LiveFeed::stopped() const {
-  std::lock_guard guard(lock_);
-  return stopping_;
-}
-
-void LiveFeed::sampleFrameRate(CaptureClock::time_point now) {
-  const auto elapsed = now - sampledAt_;
-  if (elapsed < frameRateWindow) return;
-  framesPerSecond_ =
-      static_cast<double>(pictureNumber_ - sampledFrames_) / std::chrono::duration<double>(elapsed).count();
-  sampledFrames_ = pictureNumber_;
-  sampledAt_ = now;
 }
 
 void LiveFeed::run() {
@@ -115,12 +137,8 @@ void LiveFeed::run() {
   CaptureClock::time_point lastUpdate{};
   std::unique_lock guard(lock_);
   for (;;) {
-    // Woken at least once a frame-rate window, so that the figure falls to 0 when frames stop.
-    changed_.wait_for(guard, frameRateWindow,
-                      [&] { return stopping_ || (watchers_ > 0 && pictureNumber_ != encodedNumber_); });
-    sampleFrameRate(CaptureClock::now());
+    changed_.wait(guard, [&] { return stopping_ || (watchers_ > 0 && pictureNumber_ != encodedNumber_); });
     if (stopping_) return;
-    if (watchers_ == 0 || pictureNumber_ == encodedNumber_) continue;
     const auto due = lastUpdate + shortestUpdateGap;
     if (CaptureClock::now() < due) {
       // Pictures that come meanwhile replace this one: the newest wins.
@@ -136,9 +154,12 @@ void LiveFeed::run() {
     lastUpdate = CaptureClock::now();
     guard.lock();
     encodedNumber_ = number;
-    if (event) {
-      update_ = Update{update_.number + 1, std::move(event)};
-      published_.notify_all();
-    }
+    if (!event) continue;
+    update_ = Update{update_.number + 1, std::move(event)};
+    const Update published = update_;
+    const auto listener = listener_;
+    guard.unlock();
+    if (listener) listener(published);
+    guard.lock();
   }
 }

@@ -4,12 +4,15 @@
 // picture into an update, an event of the live stream carrying the picture as a PNG data URL, at
 // most 30 times a second and only while someone watches: the cost does not grow with the
 // watchers, and a watcher that falls behind simply sends the newest update when it is ready again,
-// skipping the ones it missed. Every update and /frame.png are the PNG that `s` would save.
+// skipping the ones it missed. Every update and /frame.png are the PNG that `s` would save. The
+// frame rate is told from the frames' own arrival times, so a slow line reads as slow.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,8 +28,10 @@ class LiveFeed {
   LiveFeed(const LiveFeed&) = delete;
   LiveFeed& operator=(const LiveFeed&) = delete;
 
-  // Any thread; a frame's picture, 320 x 240 colour codes.
+  // Any thread; the picture, 320 x 240 colour codes, and with `arrival` that of a frame that came
+  // then (without it, a picture no frame made, such as the one a connection opens with).
   void show(const CodePicture& picture);
+  void show(const CodePicture& picture, CaptureClock::time_point arrival);
 
   // The current picture as PNG bytes; empty, with `error` set, when it cannot be encoded.
   std::vector<std::uint8_t> currentPng(std::string& error);
@@ -35,29 +40,29 @@ class LiveFeed {
     std::uint64_t number = 0;                  // 0: none yet
     std::shared_ptr<const std::string> event;  // the stream's text for it
   };
-  // The newest update after `seen`, waiting at most `timeout`; the same number back when there was
-  // none, or when the feed stops.
-  Update nextUpdate(std::uint64_t seen, std::chrono::milliseconds timeout);
+  // The newest update; number 0 before the first.
+  Update latest() const;
+  // Called on the feed's thread with each new update, from before the first watcher comes until
+  // stop(); it must not wait.
+  void onUpdate(std::function<void(const Update&)> listener);
 
   void watcherCame();
   void watcherLeft();
   int watchers() const;
 
-  // Frames shown per second, over the last second or so.
-  double framesPerSecond() const;
+  // The frame rate as the page shows it at `now`: "waiting for the first frame" before any,
+  // "12.3 frames/s" at one a second or more, "a frame every 6.7 s" below that.
+  std::string frameRateText(CaptureClock::time_point now) const;
   std::uint64_t framesShown() const;
 
-  // Ends the thread and wakes every watcher; nextUpdate returns at once from then on.
+  // Ends the thread; no update comes after it.
   void stop();
-  bool stopped() const;
 
  private:
   void run();
-  void sampleFrameRate(CaptureClock::time_point now);
 
   mutable std::mutex lock_;
-  std::condition_variable changed_;    // a new picture, a watcher, or stop: for the feed's thread
-  std::condition_variable published_;  // a new update, or stop: for the watchers
+  std::condition_variable changed_;  // a new picture, a watcher, or stop: for the feed's thread
   std::unique_ptr<CodePicture> picture_;
   std::uint64_t pictureNumber_ = 0;
   // Never a picture's number: the first watcher gets an update even before the first frame.
@@ -65,8 +70,9 @@ class LiveFeed {
   Update update_;
   int watchers_ = 0;
   bool stopping_ = false;
-  std::uint64_t sampledFrames_ = 0;
-  CaptureClock::time_point sampledAt_;
-  double framesPerSecond_ = 0;
+  std::function<void(const Update&)> listener_;
+  // The arrival times of the latest frames, oldest first; enough for a rate at any speed the line
+  // gives, since only its two ends are used.
+  std::deque<CaptureClock::time_point> arrivals_;
   std::thread thread_;
 };

@@ -38,8 +38,6 @@ std::optional<ServeAddress> parseServeAddress(std::string_view text) {
   return address;
 }
 
-bool isLoopbackHost(std::string_view host) { return host == "localhost" || host == "::1" || host.starts_with("127."); }
-
 std::string serveUrl(const std::string& host, int port, const std::string& token) {
   const bool ipv6 = host.find(':') != std::string::npos;
   std::string url = "http://" + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";

@@ -10,7 +10,7 @@ class ServedPictureSink final : public FrameSink {
   explicit ServedPictureSink(LiveFeed& feed) : feed_(feed) {}
 
   void open(const CodePicture& picture, CaptureClock::time_point) override { feed_.show(picture); }
-  void push(const CapturedFrame& frame) override { feed_.show(frame.picture); }
+  void push(const CapturedFrame& frame) override { feed_.show(frame.picture, frame.arrival); }
   void close(CaptureClock::time_point) override {}
 
  private:

@@ -22,7 +22,7 @@ a { color: #8bf; }
 <div id="bar">
 <span id="port">No port</span>
 <span id="state">connecting</span>
-<span id="fps">0.0 frames/s</span>
+<span id="fps">waiting for the first frame</span>
 <label>Scale <select id="scale"></select></label>
 <a id="save" href="frame.png" download="morqa-screen.png">Save picture</a>
 </div>
@@ -80,10 +80,10 @@ function setState(text) {
 const events = new EventSource("events" + tokenQuery);
 events.onmessage = (event) => show(event.data);
 events.addEventListener("state", (event) => {
-  const [port, state, fps] = event.data.split("\t");
+  const [port, state, rate] = event.data.split("\t");
   document.getElementById("port").textContent = port || "No port";
   setState(state);
-  document.getElementById("fps").textContent = Number(fps).toFixed(1) + " frames/s";
+  document.getElementById("fps").textContent = rate;
 });
 events.onerror = () => setState(events.readyState === EventSource.CLOSED ? "gone" : "connecting");
 </script>

@@ -41,6 +41,8 @@ std::string pathIn(const std::string& folder, const std::string& name) {
 
 std::string systemPath(const std::string& path) { return path; }
 
+bool samePathName(const std::string& a, const std::string& b) { return a == b; }
+
 bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, std::string& error) {
   const FileCallTimer timed;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -85,6 +87,14 @@ bool makeFolder(const std::string& folder, std::string& error) {
     return false;
   }
   if (mkdir(folder.c_str(), 0755) == 0) return true;
+  // A missing parent is made first (a new account has no Pictures folder); another program that
+  // made the folder meanwhile made it for us.
+  const std::string parent = folderOf(folder);
+  if (errno == ENOENT && !parent.empty() && parent != folder) {
+    if (!makeFolder(parent, error)) return false;
+    if (mkdir(folder.c_str(), 0755) == 0) return true;
+  }
+  if (errno == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
   error = reasonFor(folder);
   return false;
 }

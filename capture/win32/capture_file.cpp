@@ -105,6 +105,12 @@ std::string systemPath(const std::string& path) {
   return windows;
 }
 
+bool samePathName(const std::string& a, const std::string& b) {
+  const std::wstring wideA = wide(systemPath(a)), wideB = wide(systemPath(b));
+  return CompareStringOrdinal(wideA.c_str(), static_cast<int>(wideA.size()), wideB.c_str(),
+                              static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+}
+
 bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size, std::string& error) {
   const FileCallTimer timed;
   const HANDLE handle = handleOf(fd);
@@ -157,7 +163,18 @@ bool makeFolder(const std::string& folder, std::string& error) {
     return false;
   }
   if (CreateDirectoryW(name.c_str(), nullptr)) return true;
-  error = reasonFor(folder, GetLastError());
+  DWORD code = GetLastError();
+  // A missing parent is made first (an account with no Pictures folder yet); another program that
+  // made the folder meanwhile made it for us.
+  const std::string parent = folderOf(folder);
+  if (code == ERROR_PATH_NOT_FOUND && !parent.empty() && parent != folder) {
+    if (!makeFolder(parent, error)) return false;
+    if (CreateDirectoryW(name.c_str(), nullptr)) return true;
+    code = GetLastError();
+  }
+  const DWORD now = GetFileAttributesW(name.c_str());
+  if (code == ERROR_ALREADY_EXISTS && now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  error = reasonFor(folder, code);
   return false;
 }
 

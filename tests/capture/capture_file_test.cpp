@@ -129,7 +129,7 @@ TEST_F(CaptureFileTest, EarlierRunsTemporaryFilesGoAndOnlyThose) {
   EXPECT_TRUE(fs::exists(theirs)) << "a file of another program was removed";
 }
 
-TEST_F(CaptureFileTest, FoldersAreMadeOnceAndNeverUnderAMissingParentOrOverAFile) {
+TEST_F(CaptureFileTest, FoldersAreMadeWithTheirMissingParentsOnceAndNeverOverAFile) {
   std::string error;
   const std::string shots = at("shots");
   ASSERT_TRUE(makeFolder(shots, error)) << error;
@@ -139,17 +139,26 @@ TEST_F(CaptureFileTest, FoldersAreMadeOnceAndNeverUnderAMissingParentOrOverAFile
   EXPECT_EQ(entriesIn(shots), 0u) << "trying the folder left a file";
   EXPECT_EQ(notAFileReason(shots), "is a folder");
 
-  const std::string deeper = pathIn(at("missing"), "shots");
-  EXPECT_FALSE(makeFolder(deeper, error));
-  EXPECT_EQ(error.rfind(deeper + ": ", 0), 0u) << error;
-  EXPECT_FALSE(fs::exists(at("missing")));
+  // An account without its Pictures folder: the parents are made too, a trailing separator or not.
   EXPECT_FALSE(folderTakesFiles(at("missing"), error));
+  for (const std::string& deeper : {pathIn(pathIn(at("missing"), "Pictures"), "Morqa Screen Capture"),
+                                    pathIn(pathIn(at("other"), "a"), "b") + "/"}) {
+    ASSERT_TRUE(makeFolder(deeper, error)) << deeper << ": " << error;
+    EXPECT_TRUE(fs::is_directory(deeper)) << deeper;
+    EXPECT_TRUE(folderTakesFiles(deeper, error)) << error;
+  }
 
+  // Over a file, or under one: the error names the place once, with why.
   const std::string file = at("file");
   writeFile(file, "x");
   EXPECT_FALSE(makeFolder(file, error));
   EXPECT_EQ(error, file + ": not a folder");
   EXPECT_EQ(notAFileReason(file), "");
+  const std::string under = pathIn(pathIn(file, "a"), "b");
+  EXPECT_FALSE(makeFolder(under, error));
+  EXPECT_EQ(error.rfind(file, 0), 0u) << error;
+  EXPECT_EQ(error.find(file, 1), std::string::npos) << "the path is said twice: " << error;
+  EXPECT_GT(error.size(), error.find(": ") + 2) << "no reason given: " << error;
 }
 
 }  // namespace

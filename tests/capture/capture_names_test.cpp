@@ -152,6 +152,78 @@ INSTANTIATE_TEST_SUITE_P(Table, ForceOver,
                                            ForceCase{"Folder", Found::Folder, false}),
                          [](const auto& info) { return std::string(info.param.test); });
 
+struct SharedNameCase {
+  const char* test;
+  // The arguments for a folder holding `real/` and `link` (a symbolic link to it); the error's
+  // words between "morqa-capture: " and " lead to the same place", empty when the run is fine.
+  std::vector<std::string> (*args)(const std::string& folder);
+  std::string (*shared)(const std::string& folder);
+};
+
+class SharedName : public ::testing::TestWithParam<SharedNameCase> {};
+
+// Two captures under one name would write over each other while running: refused at start-up,
+// before the port or any file, however the name is spelled.
+TEST_P(SharedName, IsRefusedAtStartUp) {
+  const TempDir folder;
+  fs::create_directory(folder / "real");
+  fs::create_directory_symlink("real", folder / "link");
+  const RunResult run = runWith(GetParam().args(folder.path()), GetParam().shared(folder.path()).empty());
+  std::vector<std::string> made = namesIn(folder / "real");
+  if (GetParam().shared(folder.path()).empty()) {
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_FALSE(made.empty());
+    return;
+  }
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors, "morqa-capture: " + GetParam().shared(folder.path()) +
+                            " lead to the same place: give each a name of its own\n");
+  EXPECT_FALSE(run.portTouched);
+  EXPECT_TRUE(made.empty()) << "made before the refusal: " << made.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SharedName,
+    ::testing::Values(
+        SharedNameCase{
+            "RecordAndSaveRaw",
+            [](const std::string& f) {
+              return std::vector<std::string>{"--record", f + "/real/same.gif", "--save-raw", f + "/real/same.gif"};
+            },
+            [](const std::string& f) {
+              return "--record " + f + "/real/same.gif and --save-raw " + f + "/real/same.gif";
+            }},
+        SharedNameCase{
+            "PngDirAndRecord",
+            [](const std::string& f) {
+              return std::vector<std::string>{"--png-dir", f + "/real/pd.gif", "--record", f + "/real/pd.gif"};
+            },
+            [](const std::string& f) { return "--record " + f + "/real/pd.gif and --png-dir " + f + "/real/pd.gif"; }},
+        // The folder's link and the folder, "..", and a trailing separator: each the same place.
+        SharedNameCase{
+            "ThroughALinkedFolder",
+            [](const std::string& f) {
+              return std::vector<std::string>{"--record", f + "/link/run.gif", "--save-raw", f + "/real/run.gif"};
+            },
+            [](const std::string& f) {
+              return "--record " + f + "/link/run.gif and --save-raw " + f + "/real/run.gif";
+            }},
+        SharedNameCase{"ThroughDotDot",
+                       [](const std::string& f) {
+                         return std::vector<std::string>{"--save-raw", f + "/real/../real/line.raw", "--png-dir",
+                                                         f + "/real/line.raw/"};
+                       },
+                       [](const std::string& f) {
+                         return "--save-raw " + f + "/real/../real/line.raw and --png-dir " + f + "/real/line.raw/";
+                       }},
+        SharedNameCase{"EachItsOwn",
+                       [](const std::string& f) {
+                         return std::vector<std::string>{"--record",          f + "/real/run.gif", "--save-raw",
+                                                         f + "/link/run.raw", "--png-dir",         f + "/real/run"};
+                       },
+                       [](const std::string&) { return std::string(); }}),
+    [](const auto& info) { return std::string(info.param.test); });
+
 TEST(CaptureFolders, AreCheckedAtStartUpAndMadeWhenMissing) {
   const TempDir folder;
   const std::string file = folder / "a-file";
@@ -164,9 +236,10 @@ TEST(CaptureFolders, AreCheckedAtStartUpAndMadeWhenMissing) {
   const std::vector<Case> cases = {
       {{"--record", folder / "missing/run.gif"}, "--record " + folder / "missing: No such file or directory"},
       {{"--png-dir", file}, "--png-dir " + file + ": not a folder"},
-      {{"--capture-dir", folder / "missing/shots"},
-       "--capture-dir " + folder / "missing/shots: No such file or directory"},
+      {{"--png-dir", file + "/shots"}, "--png-dir " + file + "/shots: Not a directory"},
       {{"--capture-dir", folder / "shots"}, ""},
+      // The folders above it too: the Pictures folder of an account that has none.
+      {{"--capture-dir", folder / "Pictures/Morqa Screen Capture"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

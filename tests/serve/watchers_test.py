@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Many watchers of the live stream at once: 50 all receive pictures while a watcher that stopped
 reading is stalled, the device is read on all the while, and the stalled one is dropped (its
-stream ends) rather than kept. More than 256 connections get 503."""
+stream ends) rather than kept. A burst of connections over the limit of 1,024 is answered 503 at
+once, and the server serves a new watcher right after it."""
+import resource
 import selectors
 import socket
 import threading
@@ -132,36 +134,63 @@ class WatchersTest(ServedDeviceTest):
             watchers.close()
             sender.stop()
 
-    def test_connections_over_256_are_answered_503(self):
-        held = []
-        try:
-            for _ in range(256):
-                sock = connect(self.viewer.port)
-                sock.sendall(STREAM_REQUEST)
-                held.append(sock)
-            for sock in held:
-                self.assertTrue(sock.recv(12).startswith(b"HTTP/1.1 200"))
-            with connect(self.viewer.port) as extra:
-                extra.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n")
-                self.assertTrue(extra.recv(12).startswith(b"HTTP/1.1 503"))
-            held.pop().close()
+    def test_a_burst_over_the_limit_is_answered_at_once_and_a_new_watcher_served_after_it(self):
+        # The limit's watchers held, and as many again over it, all opened at once.
+        statuses = burst(self.viewer.port, LIMIT + BURST_OVER)
+        served = [seconds for status, seconds in statuses if status == b"HTTP/1.1 200"]
+        refused = [seconds for status, seconds in statuses if status == b"HTTP/1.1 503"]
+        others = [(status, seconds) for status, seconds in statuses if status not in (b"HTTP/1.1 200", b"HTTP/1.1 503")]
+        self.assertEqual(others, [])
+        self.assertEqual(len(served), LIMIT)
+        self.assertEqual(len(refused), BURST_OVER)
+        # From the request sent, so a little more than from the server's accept.
+        self.assertLess(max(refused), 2.0, sorted(refused)[-5:])
+        started = time.monotonic()
+        with connect(self.viewer.port) as watcher:
+            watcher.sendall(STREAM_REQUEST)
+            self.assertTrue(watcher.recv(12).startswith(b"HTTP/1.1 200"))
+        self.assertLess(time.monotonic() - started, 1.0)
 
-            def page_status():
-                with connect(self.viewer.port) as sock:
-                    sock.sendall(b"GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
-                    return sock.recv(12)
-            # One page served is the proof: the thread of a page just served may still be finishing,
-            # so a second request right after it can meet the limit once more.
-            deadline = time.monotonic() + 10
-            status = page_status()
-            while status.startswith(b"HTTP/1.1 503") and time.monotonic() < deadline:
-                time.sleep(0.1)
-                status = page_status()
-            self.assertTrue(status.startswith(b"HTTP/1.1 200"), status)
-        finally:
-            for sock in held:
-                sock.close()
 
+LIMIT = 1024
+BURST_OVER = 200
+
+
+def burst(port, count):
+    """Opens `count` watchers together and reads each one's status line; (status, seconds from its
+    request to its status) for each, the connections all closed at the end."""
+    resource.setrlimit(resource.RLIMIT_NOFILE, (count + 256, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+    sockets = []
+    try:
+        for _ in range(count):
+            sock = socket.socket()
+            sock.setblocking(False)
+            sock.connect_ex(("127.0.0.1", port))
+            sockets.append(sock)
+        selector = selectors.DefaultSelector()
+        for sock in sockets:
+            selector.register(sock, selectors.EVENT_WRITE)
+        sent, got = {}, {}
+        deadline = time.monotonic() + 20
+        while len(got) < count and time.monotonic() < deadline:
+            for key, events in selector.select(0.5):
+                sock = key.fileobj
+                if events & selectors.EVENT_WRITE:
+                    sock.sendall(STREAM_REQUEST)
+                    sent[sock] = time.monotonic()
+                    selector.modify(sock, selectors.EVENT_READ)
+                    continue
+                try:
+                    head = sock.recv(12)
+                except ConnectionError:
+                    head = b"reset"
+                got[sock] = (head[:12] or b"closed", time.monotonic() - sent[sock])
+                selector.unregister(sock)
+        selector.close()
+        return [got.get(sock, (b"no answer", None)) for sock in sockets]
+    finally:
+        for sock in sockets:
+            sock.close()
 
 if __name__ == "__main__":
     unittest.main()

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -160,6 +161,7 @@ TEST_F(HeadlessCapture, AnAbsentPortGivesOneLineAndStatus1) {
 }
 
 TEST_F(HeadlessCapture, APngFolderThatCannotBeMadeIsRefusedWithStatus2BeforeThePortIsOpened) {
+  std::ofstream(folder / "missing") << "a file where a folder should be";
   ChildProcess refused(MORQA_CAPTURE_PATH, noDisplay,
                        {"--no-window", "--port", device.path(), "--png-dir", folder / "missing/shots"});
   const auto status = refused.waitForExit(20s);

@@ -150,6 +150,58 @@ TEST(RawLine, SavedLiveThenPlayedAndReplayedGivesTheSamePngsByteForByte) {
   expectSamePngs(livePngs, pngPathsOf(second.standardOutput()));
 }
 
+// The disk fills while the line is saved (a 1 MiB tmpfs of the test's own, inside unshare -m):
+// the run says so within a second, goes on capturing to its end, ends with status 1, and the file,
+// whole records only, holds what its end line counts and plays.
+TEST(RawLine, AFullDiskIsSaidAtOnceAndTheFileHoldsWhatTheEndLineCounts) {
+  if (geteuid() != 0) GTEST_SKIP() << "a tmpfs of its own needs root (CI runs as root)";
+  TempDir folder;
+  const std::string disk = folder / "disk", kept = folder / "kept.raw", raw = disk + "/line.raw";
+  std::filesystem::create_directory(disk);
+  PtyDevice device;
+  constexpr int frameCount = 20, filling = 14;  // 14 frames of 76,805 bytes are past 1 MiB
+  // The file lives on the tmpfs, seen only inside: it is copied out once the run has ended.
+  const std::string script =
+      "mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 99; \"$2\" --no-window --port \"$3\" --save-raw \"$4\" "
+      "--frames " +
+      std::to_string(frameCount) + "; status=$?; cp \"$4\" \"$5\"; exit $status";
+  ChildProcess run("/usr/bin/unshare", noDisplay,
+                   {"-m", "sh", "-c", script, "sh", disk, MORQA_CAPTURE_PATH, device.path(), raw, kept});
+  ASSERT_TRUE(device.waitUntilOpened(20s)) << run.standardError();
+  const std::string stopLine =
+      "morqa-capture: " + raw +
+      ": No space left on device; saving stopped, the file ends where the disk stopped taking it\n";
+  for (int i = 0; i < filling; ++i) ASSERT_TRUE(device.send(wireFrame(320, 240, patternCodes(320 * 240, i))));
+  EXPECT_TRUE(eventually([&] { return run.standardError() == stopLine; }, 1s)) << run.standardError();
+  EXPECT_FALSE(run.hasExited()) << "the capture did not go on";
+  for (int i = filling; i < frameCount; ++i) ASSERT_TRUE(device.send(wireFrame(320, 240, patternCodes(320 * 240, i))));
+  EXPECT_EQ(statusOf(run), 1) << run.standardError();
+  EXPECT_EQ(run.standardError(), stopLine) << "said once, at once";
+  EXPECT_NE(lineStarting(run.standardOutput(), "Captured " + std::to_string(frameCount) + " frames"), "")
+      << run.standardOutput();
+
+  const auto file = readRawFile(kept);
+  ASSERT_TRUE(file) << "no raw file came out of the full disk";
+  EXPECT_FALSE(file->endsInACutRecord);
+  EXPECT_LE(std::filesystem::file_size(kept), 1024u * 1024u);
+  std::size_t frames = 0;
+  for (const auto& connection : framesOfEachConnection(*file)) frames += connection.size();
+  EXPECT_GE(frames, 12u);
+  EXPECT_LT(frames, static_cast<std::size_t>(filling));
+  const std::string saved = lineStarting(run.standardOutput(), "Saved ");
+  EXPECT_EQ(saved.rfind("Saved " + std::to_string(bytesOf(file->records).size()) + " bytes, " + std::to_string(frames) +
+                            " frames, ",
+                        0),
+            0u)
+      << saved;
+
+  ChildProcess played(MORQA_CAPTURE_PATH, noDisplay,
+                      {"--no-window", "--play", kept, "--verbose", "--png-dir", folder / "played"});
+  EXPECT_EQ(statusOf(played), 0) << played.standardError();
+  EXPECT_EQ(played.standardError(), "");
+  EXPECT_EQ(pngPathsOf(played.standardOutput()).size(), frames);
+}
+
 // A kill at any moment, however fast the bytes come, leaves a file whose whole records are what the
 // line delivered; playing it gives exactly the frames that ended in them.
 TEST(RawLine, KilledWhileSavingAtFullSpeedTheFilePlaysAsItsWholeRecords) {

@@ -38,7 +38,8 @@ class ScreenCheckWindowTest : public PortCommandsTest {
   // The window's words once they hold `words`, or the last ones read within the limit.
   std::string textOnceItHas(const std::string& words, std::chrono::milliseconds limit = 10s) {
     std::string text;
-    waitForScreenshot(window, [&](const Screenshot& shot) { return readAs(text = textIn(shot), words); }, limit);
+    waitForScreenshot(
+        window, [&](const Screenshot& shot) { return readAs(text = textIn(shot), words); }, limit);
     return text;
   }
 
@@ -50,8 +51,8 @@ TEST_F(ScreenCheckWindowTest, TheWindowSaysWhatItWaitsForAndWhatWasMet) {
   writeReferences();
   onScreenText = true;
   PtyDevice device;
-  startViewer({{1, device.path()}},
-              {"--port", "1", "--zoom", "3", "--expect", folder / "a.png", "--expect", folder / "b.png", "--within", "60"});
+  startViewer({{1, device.path()}}, {"--port", "1", "--zoom", "3", "--expect", folder / "a.png", "--expect",
+                                     folder / "b.png", "--within", "60"});
   sendFrame(device, canvasWidth, canvasHeight, withBlock(A, {100, 100, 11, 11}, 0x07));
   std::string text = textOnceItHas("a.png: 121 pixels differ");
   EXPECT_TRUE(readAs(text, "Waiting for")) << text;
@@ -81,19 +82,19 @@ TEST_F(ScreenCheckWindowTest, APlayedFileGivesTheSameOutcomeAtItsPaceFastAndWith
   writeReferences();
   const std::string raw = folder / "line.raw";
   writeRawFile(raw, {wholeFrame(A), wholeFrame(B), wholeFrame(C)}, {100'000, 400'000, 1'500'000});
-  const std::vector<std::string> check = {"--play", raw, "--expect", folder / "a.png", "--expect", folder / "b.png",
-                                          "--expect", folder / "c.png", "--within", "1"};
-  const std::vector<std::string> said = {
-      folder / "a.png matched after 0.0 s (frame 1)", folder / "b.png matched after 0.4 s (frame 2)",
-      folder / "c.png: not seen within 1 s: 50 pixels differ, within 50,60 10x5"};
+  const std::vector<std::string> check = {"--play",         raw,        "--expect",       folder / "a.png", "--expect",
+                                          folder / "b.png", "--expect", folder / "c.png", "--within",       "1"};
+  const std::vector<std::string> said = {folder / "a.png matched after 0.0 s (frame 1)",
+                                         folder / "b.png matched after 0.4 s (frame 2)",
+                                         folder / "c.png: not seen within 1 s: 50 pixels differ, within 50,60 10x5"};
 
   struct Mode {
     const char* name;
     std::vector<std::string> options;
     bool windowed;
   };
-  for (const Mode& mode : {Mode{"at its pace", {}, true}, Mode{"--fast", {"--fast"}, true},
-                           Mode{"--no-window", {"--no-window"}, false}}) {
+  for (const Mode& mode :
+       {Mode{"at its pace", {}, true}, Mode{"--fast", {"--fast"}, true}, Mode{"--no-window", {"--no-window"}, false}}) {
     SCOPED_TRACE(mode.name);
     std::remove((folder / "c.actual.png").c_str());
     std::vector<std::string> arguments = check;

@@ -13,6 +13,7 @@
 
 #include "picture_files.h"
 #include "pty_device.h"
+#include "screen_text.h"
 #include "tests/support/window_captions.h"
 #include "tools/wire_frame.h"
 #include "window_test_fixture.h"
@@ -461,6 +462,48 @@ TEST_F(DeviceManagerPorts, PortMapNamesThemAsDeviceManagerDoesAndGivesTheOptionF
     EXPECT_EQ(lines[key], "key " + std::to_string(key) + ": " + port + " = " + named);
   }
   EXPECT_EQ(lines[9], "--port COM12: COM12 = USB Serial Device");
+}
+
+// The window's text: the start hint names the ports as Device Manager does, and a port that comes
+// while the viewer runs is listed with no key pressed.
+class DeviceManagerPortsOnScreen : public DeviceManagerPorts {
+ protected:
+  // The words in the window once they hold `words`, or the last ones read.
+  std::string textOnceItHas(const std::string& words, std::chrono::milliseconds limit) {
+    std::string text;
+    waitForScreenshot(
+        window, [&](const Screenshot& shot) { return readAs(text = textIn(shot), words); }, limit);
+    return text;
+  }
+};
+
+TEST_F(DeviceManagerPortsOnScreen, HintNamesThePortsAsDeviceManagerDoes) {
+  ASSERT_NE(add({"COM3", "USB Serial Port (COM3)"}), "");
+  onScreenText = true;
+  start({"--zoom", "3"});
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string text = textOnceItHas("h for help", 20s);
+  EXPECT_TRUE(readAs(text, "3 COM3 USB Serial Port")) << text;
+}
+
+TEST_F(DeviceManagerPortsOnScreen, PortAddedToTheSerialMapWhileRunningIsListedWithinTwoSeconds) {
+  onScreenText = true;
+  start({"--zoom", "3"});
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string before = textOnceItHas("h for help", 20s);
+  ASSERT_TRUE(readAs(before, "h for help")) << before;
+  EXPECT_FALSE(readAs(before, "COM12")) << before;
+  // Nothing else changes in the window while the hint waits for a key.
+  const auto unchanged = screenshotOf(window);
+  ASSERT_TRUE(unchanged);
+  // Made by a Windows program of its own, which takes its time to start under Wine: the two
+  // seconds count from its end.
+  ASSERT_NE(add({"COM12", "USB Serial Device (COM12)", "\\Device\\VCP9"}), "");
+  const auto changed = [&](const Screenshot& shot) { return shot.pixels != unchanged->pixels; };
+  const auto shot = waitForScreenshot(window, changed, 2s);
+  ASSERT_TRUE(shot && shot->pixels != unchanged->pixels) << "the window did not change within 2 s";
+  const std::string after = textIn(*shot);
+  EXPECT_TRUE(readAs(after, "--port COM12 COM12 USB Serial Device")) << after;
 }
 
 }  // namespace

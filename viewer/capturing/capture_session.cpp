@@ -1,7 +1,9 @@
 #include "viewer/capturing/capture_session.h"
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 #include "capture/capture_file.h"
 #include "capture/frame_fan_out.h"
@@ -34,20 +36,37 @@ std::string folderProblem(const std::string& option, const std::string& folder, 
 
 std::string folderToMake;
 
-// The keys' folder, before the first capture that needs it. One that cannot be made is said,
-// the capture's own error follows, and the next key tries again.
+// The keys' folder, before the first capture that needs it, and the folders above it. One that
+// cannot be made is said (the error names it and why), the capture's own error follows, and the
+// next key tries again.
 void makeKeysFolder() {
   if (folderToMake.empty()) return;
   std::string error;
   if (makeFolder(folderToMake, error))
     folderToMake.clear();
   else
-    tellUser(stderr, "Cannot make the folder %s: %s\n", folderToMake.c_str(), error.c_str());
+    tellUser(stderr, "Cannot make the folder %s\n", error.c_str());
 }
 
 }  // namespace
 
+// Two captures given one name would write over each other while running: refused before anything is
+// made, whatever the name's other faults.
+std::string sharedNameProblem(const ViewerOptions& options) {
+  const std::pair<const char*, const std::string*> named[] = {
+      {"--record", &options.recordPath}, {"--save-raw", &options.saveRawPath}, {"--png-dir", &options.pngDir}};
+  for (std::size_t i = 0; i < std::size(named); ++i)
+    for (std::size_t j = i + 1; j < std::size(named); ++j) {
+      const std::string &first = *named[i].second, &second = *named[j].second;
+      if (!first.empty() && !second.empty() && sameFileOrFolder(first, second))
+        return std::string(named[i].first) + " " + first + " and " + named[j].first + " " + second +
+               " lead to the same place: give each a name of its own";
+    }
+  return "";
+}
+
 std::string captureStartProblem(const ViewerOptions& options) {
+  if (std::string problem = sharedNameProblem(options); !problem.empty()) return problem;
   const std::string& record = options.recordPath;
   if (!record.empty()) {
     if (std::string problem = recordingNameProblem(record); !problem.empty()) return problem;

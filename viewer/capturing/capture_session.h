@@ -10,7 +10,8 @@
 #include "viewer/options/command_line.h"
 
 // Why the capture the options ask for cannot be written, in one line (without the program's name
-// and newline), found before any window or port is opened: a --record name of no format, or one
+// and newline), found before any window or port is opened: two of --record, --save-raw and
+// --png-dir that lead to one file or folder, a --record name of no format, or one
 // that is a folder, a FIFO, a device or a socket, or taken without --force, and a capture folder
 // that is missing or takes no files. --capture-dir and --png-dir are made when missing. Empty when
 // all is well.

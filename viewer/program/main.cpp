@@ -115,7 +115,7 @@ int main(int argc, char* argv[]) {
   finishCapture();
   finishScreenCheck();
   stopServing();
-  finishLineSaving();
+  const bool lineSavedWhole = finishLineSaving();
   // As headless: a capture file not written whole turns a success into a failure.
-  return status == exitDone && (captureFailed() || screenCheckFilesFailed()) ? exitFailed : status;
+  return status == exitDone && (captureFailed() || screenCheckFilesFailed() || !lineSavedWhole) ? exitFailed : status;
 }

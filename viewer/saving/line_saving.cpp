@@ -1,10 +1,12 @@
 #include "viewer/saving/line_saving.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "capture/raw_saver.h"
+#include "text/user_message.h"
 #include "viewer/options/program_version.h"
 
 namespace {
@@ -14,6 +16,14 @@ constexpr int failedStatus = 1;
 
 std::unique_ptr<RawSaver> saver;
 std::string savedPath;
+std::atomic<bool> stopSaid{false};
+
+// The saver's writer, the moment the disk stops taking the file: said at once, not at the end.
+void saySavingStopped(const std::string& reason) {
+  tellUser(stderr, "%s: %s: %s; saving stopped, the file ends where the disk stopped taking it\n", programName,
+           savedPath.c_str(), reason.c_str());
+  stopSaid.store(true);
+}
 
 }  // namespace
 
@@ -21,12 +31,12 @@ int startLineSaving(const ViewerOptions& options) {
   if (options.saveRawPath.empty()) return 0;
   std::string error;
   bool refused = false;
-  saver = RawSaver::create(options.saveRawPath, options.force, options.baudRate, error, refused);
+  savedPath = options.saveRawPath;
+  saver = RawSaver::create(options.saveRawPath, options.force, options.baudRate, error, refused, saySavingStopped);
   if (!saver) {
     std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
     return refused ? refusedStatus : failedStatus;
   }
-  savedPath = options.saveRawPath;
   std::printf("Saving the line to %s\n", savedPath.c_str());
   std::fflush(stdout);
   return 0;
@@ -44,7 +54,7 @@ bool finishLineSaving() {
   if (!saver) return true;
   saver->finish();
   const bool whole = saver->failure().empty();
-  if (!whole)
+  if (!whole && !stopSaid.load())
     std::fprintf(stderr, "%s: %s: %s; the file ends where the disk stopped taking it\n", programName, savedPath.c_str(),
                  saver->failure().c_str());
   std::printf("Saved %llu bytes, %llu frames, %.1f s to %s\n", static_cast<unsigned long long>(saver->bytesSaved()),

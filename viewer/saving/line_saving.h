@@ -17,5 +17,6 @@ void saveLineBytes(const std::uint8_t* bytes, std::size_t count);
 void saveConnectionEnd();
 
 // Once the last link has ended: writes the rest and prints "Saved N bytes, F frames, S s to
-// FILE". False when the file could not be written whole.
+// FILE", what the file holds. False when the file could not be written whole. A disk that stops
+// taking the file is said the moment it does, and the saving ends there.
 bool finishLineSaving();

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "capture/frame_fan_out.h"
-#include "serve/access_token.h"
 #include "serve/served_picture_sink.h"
 #include "serve/web_server.h"
 #include "viewer/connection/link_status.h"
@@ -28,9 +27,8 @@ bool startServing(const ViewerOptions& options) {
   settings.address = *options.serve;
   settings.linkView = linkView;
   // Off loopback anyone who can reach the address could watch: only those given the token may.
-  const bool reachableFromOthers = !isLoopbackHost(settings.address.host);
+  // The server makes one when no token is given.
   settings.token = options.serveToken;
-  if (reachableFromOthers && settings.token.empty()) settings.token = makeAccessToken();
 
   feed = std::make_unique<LiveFeed>();
   server = std::make_unique<WebServer>(*feed);
@@ -45,8 +43,8 @@ bool startServing(const ViewerOptions& options) {
   attachSink(*sink);
 
   const std::string what = options.port.empty() ? std::string("the viewer") : options.port;
-  const std::string url = serveUrl(settings.address.host, server->port(), settings.token);
-  if (reachableFromOthers)
+  const std::string url = serveUrl(settings.address.host, server->port(), server->token());
+  if (server->reachableFromOthers())
     std::printf("Serving %s at %s (anyone on that network who has this URL can watch)\n", what.c_str(), url.c_str());
   else
     std::printf("Serving %s at %s\n", what.c_str(), url.c_str());
