@@ -24,6 +24,7 @@
 #include "bench/process_stats.h"
 #include "bench/table_row.h"
 #include "bench/viewer_process.h"
+#include "tests/support/window_captions.h"
 #include "tools/support/temp_folder.h"
 
 namespace {
@@ -36,7 +37,6 @@ constexpr int returns = 20;
 constexpr auto awayFor = 300ms;
 constexpr auto waitingSpan = 10s;
 
-const std::string connected = "Morqa Screen Capture - Conncted";
 const std::string selectPort = "Selected Com Port (1-8)";
 
 // The program's window, watched for changes of its name.
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
       std::filesystem::remove(link);
       std::filesystem::create_symlink(device->slavePath(), link);
       const Clock::time_point back = Clock::now();
-      const auto seen = caption.waitFor(connected, 10s);
+      const auto seen = caption.waitFor(connectedCaption, 10s);
       if (!seen) {
         std::fprintf(stderr, "bench: round %d: the program did not connect again by itself\n", round);
         status = 1;

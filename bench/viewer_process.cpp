@@ -1,4 +1,5 @@
 #include "bench/viewer_process.h"
+#include "tests/support/window_captions.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -80,7 +81,7 @@ void ViewerProcess::pressKey(const std::string& keyName) {
 
 bool ViewerProcess::connectCom1() {
   pressKey("1");
-  return waitForCaption("Morqa Screen Capture - Conncted", 10s);
+  return waitForCaption(connectedCaption, 10s);
 }
 
 bool ViewerProcess::waitForCaption(const std::string& caption, std::chrono::milliseconds limit) const {

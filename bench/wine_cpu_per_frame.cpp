@@ -28,6 +28,7 @@
 #include "bench/process_stats.h"
 #include "bench/table_row.h"
 #include "bench/viewer_process.h"
+#include "tests/support/window_captions.h"
 #include "tools/support/pseudo_terminal.h"
 
 namespace {
@@ -39,7 +40,6 @@ constexpr auto warmUp = 1s;
 constexpr auto span = 5s;
 // Wine takes a while to open the port of a program that has just started on a busy machine.
 constexpr auto connectPatience = 30s;
-constexpr char connectedCaption[] = "Morqa Screen Capture - Conncted";
 
 double secondsOf(std::chrono::steady_clock::duration length) { return std::chrono::duration<double>(length).count(); }
 

@@ -6,10 +6,10 @@
 
 #include <thread>
 
-#include "child_process.h"
 #include "picture_files.h"
-#include "pty_device.h"
 #include "screen_model.h"
+#include "tests/support/child_process.h"
+#include "tests/support/linux/device_line.h"
 #include "tools/wire_frame.h"
 
 namespace {
@@ -22,7 +22,7 @@ const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_V
 // The program under strace, killed at the `call`'s `nth` time in any of its threads; frames a few
 // ticks apart until it is gone. What it was killed by, or -1 when it outlived the frames.
 int runKilledAt(const std::string& call, int nth, const std::vector<std::string>& args) {
-  PtyDevice device;
+  DeviceSide device;
   std::vector<std::string> traced = {"-f",
                                      "-qq",
                                      "-o",
@@ -34,10 +34,10 @@ int runKilledAt(const std::string& call, int nth, const std::vector<std::string>
                                      MORQA_CAPTURE_PATH,
                                      "--no-window",
                                      "--port",
-                                     device.path()};
+                                     device.portName()};
   traced.insert(traced.end(), args.begin(), args.end());
   ChildProcess program("/usr/bin/strace", noDisplay, traced);
-  EXPECT_TRUE(device.waitUntilOpened(20s)) << program.standardError();
+  EXPECT_TRUE(waitUntilOpened(device, 20s)) << program.standardError();
   for (unsigned i = 0; i < 20; ++i) {
     if (!device.send(wireFrame(160, 120, patternCodes(160 * 120, i + 1)), 2s)) break;
     if (program.waitForExit(60ms)) break;

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "child_process.h"
 #include "picture_files.h"
-#include "pty_device.h"
 #include "screen_model.h"
+#include "tests/support/child_process.h"
+#include "tests/support/linux/device_line.h"
 #include "tools/wire_frame.h"
 
 namespace {
@@ -37,16 +37,16 @@ struct RunResult {
 // One headless run against a fresh device: one frame, or a refusal before the port is opened
 // (which would switch the line to the program's settings).
 RunResult runWith(std::vector<std::string> args, bool sendFrame) {
-  PtyDevice device;
-  const auto before = device.line();
-  args.insert(args.begin(), {"--no-window", "--port", device.path(), "--frames", "1"});
+  DeviceSide device;
+  const auto before = lineOf(device);
+  args.insert(args.begin(), {"--no-window", "--port", device.portName(), "--frames", "1"});
   ChildProcess program(MORQA_CAPTURE_PATH, noDisplay, args);
-  if (sendFrame && device.waitUntilOpened(20s)) device.send(wireFrame(320, 240, patternCodes(320 * 240, 3)));
+  if (sendFrame && waitUntilOpened(device, 20s)) device.send(wireFrame(320, 240, patternCodes(320 * 240, 3)));
   RunResult run;
   const auto status = program.waitForExit(30s);
   run.status = status.value_or(-1);
   run.errors = program.standardError();
-  const auto after = device.line();
+  const auto after = lineOf(device);
   run.portTouched = !before || !after || before->c_lflag != after->c_lflag || before->c_cflag != after->c_cflag;
   return run;
 }

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "frame_encoder.h"
 #include "picture_files.h"
-#include "pty_device.h"
 #include "screen_model.h"
 #include "stream/palette.h"
+#include "tests/support/child_process.h"
+#include "tests/support/linux/device_line.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ std::vector<std::uint8_t> shownCodes(const EncoderCase& c, const std::vector<std
 
 // Where the encoder's bytes go: straight to the device's line, call by call.
 struct DeviceWrites {
-  PtyDevice* device = nullptr;
+  DeviceSide* device = nullptr;
   std::vector<std::uint8_t> bytes;
   std::vector<std::size_t> calls;
   bool sent = true;
@@ -146,13 +146,13 @@ std::string differencesFrom(const DecodedFrame& frame, const std::vector<std::ui
 }
 
 TEST(EncoderFrames, CapturedHeadlessEachPngIsWhatTheRulesShowAndTheBytesAreTheWireFormat) {
-  PtyDevice device;
+  DeviceSide device;
   TempDir folder;
   const std::size_t frames = std::size(encoderCases);
   ChildProcess viewer(MORQA_CAPTURE_PATH, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=nonexistent"},
-                      {"--no-window", "--port", device.path(), "--frames", std::to_string(frames), "--verbose",
+                      {"--no-window", "--port", device.portName(), "--frames", std::to_string(frames), "--verbose",
                        "--png-dir", folder.path()});
-  ASSERT_TRUE(device.waitUntilOpened(20s)) << viewer.standardError();
+  ASSERT_TRUE(waitUntilOpened(device, 20s)) << viewer.standardError();
 
   ScreenModel model;
   std::vector<std::vector<std::uint32_t>> pictures;

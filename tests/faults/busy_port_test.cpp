@@ -7,7 +7,7 @@
 
 #include "link/linux/system_failure.h"
 #include "link/serial_link.h"
-#include "tests/link/device_side.h"
+#include "tests/support/device_side.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ namespace {
 
 TEST(DeviceComesAndGoesTest, LinkReconnectsAHundredTimes) {
   recorder::reset();
-  ReturningDevice device;
+  ReturningDevice device(ReturningDevice::Return::renamed);
   SerialLink link;
   recorder::install(link);
   // Counted after the first return: a runtime may keep a thread of its own from the first thread

@@ -27,27 +27,6 @@ int entriesIn(const char* directory) {
 int openDescriptorCount() { return entriesIn("/proc/self/fd") - 1; }
 int threadCount() { return entriesIn("/proc/self/task"); }
 
-ReturningDevice::ReturningDevice() : folder("morqa-faults"), path(folder / "port") {}
-
-ReturningDevice::~ReturningDevice() { unplug(); }
-
-std::string ReturningDevice::plugIn() {
-  unplug();
-  device = std::make_unique<DeviceSide>();
-  if (!device->problem().empty()) return device->problem();
-  // Made beside the name and renamed onto it, so that the name never points at a stale device.
-  const std::string staged = folder / "staged";
-  std::error_code error;
-  std::filesystem::create_symlink(device->portName(), staged, error);
-  if (!error) std::filesystem::rename(staged, path, error);
-  return error ? error.message() : "";
-}
-
-void ReturningDevice::unplug() {
-  ::unlink(path.c_str());
-  device.reset();
-}
-
 std::vector<std::uint8_t> codePattern(std::size_t size, std::uint32_t seed) {
   std::vector<std::uint8_t> codes = patternBytes(size, seed);
   for (std::uint8_t& code : codes) {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/link/device_side.h"
 #include "tests/link/link_recorder.h"
+#include "tests/support/device_side.h"
 
 class Flood {
  public:

@@ -6,9 +6,9 @@
 #include <climits>
 #include <thread>
 
-#include "tests/link/device_side.h"
 #include "tests/link/link_recorder.h"
 #include "tests/link/scripted_platform.h"
+#include "tests/support/device_side.h"
 
 namespace {
 

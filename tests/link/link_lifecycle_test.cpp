@@ -6,10 +6,10 @@
 #include <atomic>
 #include <thread>
 
-#include "tests/link/device_side.h"
 #include "tests/link/flood.h"
 #include "tests/link/link_recorder.h"
 #include "tests/link/scripted_platform.h"
+#include "tests/support/device_side.h"
 #include "tests/support/eventually.h"
 
 namespace {

@@ -17,15 +17,15 @@
 
 #include "link/line_settings.h"
 #include "link/linux/termios_settings.h"
-#include "tests/link/device_side.h"
 #include "tests/link/link_recorder.h"
+#include "tests/support/device_side.h"
 
 namespace {
 
 // A session leader without a controlling terminal takes the first terminal it opens without
 // O_NOCTTY as its own; a hang-up of the device would then send it SIGHUP.
 TEST(OpenGuardsTest, PortNeverBecomesTheControllingTerminalOfTheSessionLeaderThatOpensIt) {
-  DeviceSide device;
+  DeviceSide device(DeviceSide::StartingLine::asTheKernelMakesIt);
   ASSERT_EQ(device.problem(), "");
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -51,7 +51,7 @@ TEST(OpenGuardsTest, PortNeverBecomesTheControllingTerminalOfTheSessionLeaderTha
 
 // Root passes TIOCEXCL, so a second open shows nothing here; the flag itself can be read.
 TEST(OpenGuardsTest, PortIsMarkedExclusiveWhileTheLinkHasItOpen) {
-  DeviceSide device;
+  DeviceSide device(DeviceSide::StartingLine::asTheKernelMakesIt);
   ASSERT_EQ(device.problem(), "");
   SerialLink link;
   ASSERT_EQ(link.open(device.portName().c_str(), 115200, 0, 8), LinkOpenResult::Ok) << link.lastFailure().reason;
@@ -133,7 +133,7 @@ class ModemLineStepTest : public ::testing::TestWithParam<ModemLineCase> {};
 
 TEST_P(ModemLineStepTest, LowersAndRaisesTheLinesAsAsked) {
   const ModemLineCase& c = GetParam();
-  DeviceSide device;
+  DeviceSide device(DeviceSide::StartingLine::asTheKernelMakesIt);
   ASSERT_EQ(device.problem(), "");
   const int port = ::open(device.portName().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(port, 0);

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "link/linux/port_names.h"
-#include "tests/link/device_side.h"
 #include "tests/link/link_recorder.h"
+#include "tests/support/device_side.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "link/linux/system_failure.h"
-#include "tests/link/device_side.h"
 #include "tests/link/link_recorder.h"
+#include "tests/support/device_side.h"
 #include "tests/support/line_speed.h"
 
 namespace {
@@ -38,7 +38,7 @@ termios settingsSeenBy(const DeviceSide& device) {
 }
 
 TEST(LineSettingsTest, DeviceSeesRaw115200EightNoneOneWithoutFlowControl) {
-  DeviceSide device;
+  DeviceSide device(DeviceSide::StartingLine::asTheKernelMakesIt);
   ASSERT_EQ(device.problem(), "");
   spoilSettings(device);
   SerialLink link;
@@ -62,7 +62,7 @@ class AnySpeedTest : public ::testing::TestWithParam<std::int32_t> {};
 // Standard rates go through termios, the others through termios2: the device reads back the rate
 // itself either way.
 TEST_P(AnySpeedTest, DeviceReadsBackTheRateAsked) {
-  DeviceSide device;
+  DeviceSide device(DeviceSide::StartingLine::asTheKernelMakesIt);
   ASSERT_EQ(device.problem(), "");
   spoilSettings(device);
   SerialLink link;
@@ -102,7 +102,7 @@ class FramingTest : public ::testing::TestWithParam<FramingCase> {};
 
 TEST_P(FramingTest, ParityAndDataBitsAsAskedOrRefusedWhenTheDriverDropsThem) {
   const FramingCase& framing = GetParam();
-  DeviceSide device;
+  DeviceSide device(DeviceSide::StartingLine::asTheKernelMakesIt);
   ASSERT_EQ(device.problem(), "");
   const bool kept = ptyKeepsFraming(device, framing.parityFlags, framing.size);
   spoilSettings(device);
@@ -140,7 +140,7 @@ struct RefusedCase {
 class RefusedSettingsTest : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedSettingsTest, GiveStateFailedAndCloseThePort) {
-  DeviceSide device;
+  DeviceSide device(DeviceSide::StartingLine::asTheKernelMakesIt);
   ASSERT_EQ(device.problem(), "");
   SerialLink link;
   EXPECT_EQ(link.open(device.portName().c_str(), GetParam().baudRate, 0, GetParam().byteSize),

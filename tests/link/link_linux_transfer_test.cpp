@@ -10,8 +10,8 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/link/device_side.h"
 #include "tests/link/link_recorder.h"
+#include "tests/support/device_side.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ class LinuxTransferTest : public RecordedLinkTest {
     ASSERT_EQ(device.problem(), "");
     recorder::install(link);
   }
-  DeviceSide device;
+  DeviceSide device{DeviceSide::StartingLine::asTheKernelMakesIt};
   SerialLink link;
 };
 

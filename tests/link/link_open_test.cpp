@@ -1,9 +1,9 @@
 // Opening a port: the result of each way it can fail, and what a failed open leaves behind.
 #include <gtest/gtest.h>
 
-#include "tests/link/device_side.h"
 #include "tests/link/link_recorder.h"
 #include "tests/link/scripted_platform.h"
+#include "tests/support/device_side.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "tests/link/device_side.h"
 #include "tests/link/link_recorder.h"
+#include "tests/support/device_side.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/link/device_side.h"
 #include "tests/link/link_recorder.h"
+#include "tests/support/device_side.h"
 
 namespace {
 

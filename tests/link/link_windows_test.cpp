@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "tests/link/device_side.h"
-#include "tests/link/device_side_wine.h"
 #include "tests/link/link_recorder.h"
+#include "tests/support/device_side.h"
+#include "tests/support/win32/device_line.h"
 
 namespace {
 

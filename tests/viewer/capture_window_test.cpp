@@ -10,9 +10,9 @@
 #include <tuple>
 
 #include "picture_files.h"
-#include "pty_device.h"
 #include "screen_model.h"
 #include "tests/support/eventually.h"
+#include "tests/support/linux/device_line.h"
 #include "tests/support/window_captions.h"
 #include "window_test_fixture.h"
 
@@ -39,7 +39,7 @@ class CaptureWindowTest : public WindowTest {
   }
 
   void connectAtStart(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--port", device.path()});
+    arguments.insert(arguments.begin(), {"--port", device.portName()});
     startViewer(arguments);
     if (HasFatalFailure()) return;
     ASSERT_EQ(waitForCaption(window, connectedCaption, 10s), connectedCaption);
@@ -90,7 +90,7 @@ class CaptureWindowTest : public WindowTest {
     }
   }
 
-  PtyDevice device;
+  DeviceSide device;
   TempDir folder;
   ScreenModel model;
   std::vector<std::vector<std::uint32_t>> pictures;
@@ -163,7 +163,7 @@ TEST_F(CaptureWindowTest, MenuEntrysCapturesGoIntoTheXdgPicturesFolder) {
   std::ofstream(folder / ".config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   std::vector<std::string> environment = viewerEnvironment();
   environment.insert(environment.end(), {"HOME=" + folder.path(), "XDG_CONFIG_HOME"});
-  start(MORQA_CAPTURE_PATH, environment, {"--captures-to-pictures", "--port", device.path()});
+  start(MORQA_CAPTURE_PATH, environment, {"--captures-to-pictures", "--port", device.portName()});
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(waitForCaption(window, connectedCaption, 10s), connectedCaption);
   std::size_t seen = listingLines();
@@ -183,7 +183,8 @@ TEST_F(CaptureWindowTest, MenuEntrysCapturesGoIntoTheXdgPicturesFolder) {
 
   const std::string chosen = folder / "chosen";
   ASSERT_EQ(mkdir(chosen.c_str(), 0755), 0);
-  start(MORQA_CAPTURE_PATH, environment, {"--captures-to-pictures", "--capture-dir", chosen, "--port", device.path()});
+  start(MORQA_CAPTURE_PATH, environment,
+        {"--captures-to-pictures", "--capture-dir", chosen, "--port", device.portName()});
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(waitForCaption(window, connectedCaption, 10s), connectedCaption);
   seen = listingLines();
@@ -251,23 +252,47 @@ TEST_F(CaptureWindowTest, RecordKeyRecordsFromTheWindowsPictureUntilPressedAgain
   EXPECT_EQ(process->standardError(), "");
 }
 
-// Every way a connection or the program ends leaves a whole recording and says so.
-enum class End { DisconnectKey, Escape, CloseRequest, Interrupt, Terminate, Unplug };
+// Every way a recording, a connection or the program ends leaves a whole recording and says so,
+// however close to the end the picture changed: right before it, one picture goes and the one
+// before comes back a tick later, so the end's own tick may bring back what the file shows while
+// the tick before left another picture.
+enum class End { RecordKey, DisconnectKey, Escape, CloseRequest, Interrupt, Terminate, Unplug };
 
 class RecordingEndTest : public CaptureWindowTest, public ::testing::WithParamInterface<End> {};
 
-TEST_P(RecordingEndTest, EndsTheRecordingWhole) {
-  const std::string file = folder / "run.gif";
-  connectAtStart({"--record", file});
+TEST_P(RecordingEndTest, EndsTheRecordingWholeOnTheLastPicture) {
+  const bool byKey = GetParam() == End::RecordKey;
+  std::string file = folder / "run.gif";
+  connectAtStart(byKey ? std::vector<std::string>{"--capture-dir", folder.path()}
+                       : std::vector<std::string>{"--record", file});
   std::size_t seen = listingLines();
   send(320, 240, patternCodes(320 * 240, 11));
+  if (byKey) {
+    expectWindowShowsTheModel();
+    sendKey(window, "key", "r");
+  }
   send(50, 200, patternCodes(50 * 200, 12));
   expectWindowShowsTheModel();
-  EXPECT_EQ(nextOutputLine(seen), "Recording to " + file);
+  const std::string started = nextOutputLine(seen);
+  if (byKey) {
+    ASSERT_EQ(started.rfind("Recording to " + folder / "morqa-", 0), 0u) << started;
+    file = started.substr(std::string("Recording to ").size());
+  } else {
+    EXPECT_EQ(started, "Recording to " + file);
+  }
   ASSERT_EQ(waitForDecodedFrames(file, 2, 20000), 2u);
+  // Within the second frame's rectangle: sent again, it brings back the second picture.
+  send(30, 30, patternCodes(30 * 30, 13));
+  std::this_thread::sleep_for(20ms);
+  send(50, 200, patternCodes(50 * 200, 12));
+  expectWindowShowsTheModel();
 
   bool programEnds = true;
   switch (GetParam()) {
+    case End::RecordKey:
+      sendKey(window, "key", "r");
+      programEnds = false;
+      break;
     case End::DisconnectKey:
       sendKey(window, "key", "d");
       programEnds = false;
@@ -289,36 +314,45 @@ TEST_P(RecordingEndTest, EndsTheRecordingWhole) {
       kill(process->pid(), SIGTERM);
       break;
   }
-  EXPECT_EQ(nextOutputLine(seen), "Recorded 2 frames to " + file);
+  const std::string ended = nextOutputLine(seen);
   if (programEnds) {
     expectExitStatus(0);
   } else {
-    EXPECT_EQ(waitForCaption(window, selectPortCaption, 10s), selectPortCaption);
+    if (!byKey) {
+      EXPECT_EQ(waitForCaption(window, "Selected Com Port (1-8)", 10s), "Selected Com Port (1-8)");
+    }
     expectStillRunning();
     sendKey(window, "key", "Escape");
     expectExitStatus(0);
   }
   EXPECT_EQ(process->standardError(), "");
+  // Every image loaded; the pictures the window went through in order, the last one last. The
+  // picture that stood for a moment is in the file when it stood at a tick's end.
   const auto frames = decoded(file);
-  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(ended, "Recorded " + std::to_string(frames.size()) + " frames to " + file);
+  ASSERT_TRUE(frames.size() == 2 || frames.size() == 4) << frames.size() << " images";
+  const std::vector<std::size_t> stored =
+      frames.size() == 2 ? std::vector<std::size_t>{0, 1} : std::vector<std::size_t>{0, 1, 2, 3};
   for (std::size_t i = 0; i < frames.size(); ++i)
-    EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
+    EXPECT_EQ(differencesFrom(frames[i], pictures[stored[i]]), "") << "frame " << i;
+  EXPECT_EQ(differencesFrom(frames.back(), model.pixels), "") << "the last image is not the window's last picture";
 }
 
 std::string endName(const ::testing::TestParamInfo<End>& info) {
-  static const char* const names[] = {"DisconnectKey", "Escape", "CloseRequest", "Interrupt", "Terminate", "Unplug"};
+  static const char* const names[] = {"RecordKey", "DisconnectKey", "Escape", "CloseRequest",
+                                      "Interrupt", "Terminate",     "Unplug"};
   return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, RecordingEndTest,
-                         ::testing::Values(End::DisconnectKey, End::Escape, End::CloseRequest, End::Interrupt,
-                                           End::Terminate, End::Unplug),
+                         ::testing::Values(End::RecordKey, End::DisconnectKey, End::Escape, End::CloseRequest,
+                                           End::Interrupt, End::Terminate, End::Unplug),
                          endName);
 
 TEST_F(CaptureWindowTest, RecordOptionRecordsEachConnectionIntoAFileOfItsOwn) {
   const std::string file = folder / "run.gif";
   std::vector<std::string> environment = viewerEnvironment();
-  environment.push_back("MORQA_COM1=" + device.path());
+  environment.push_back("MORQA_COM1=" + device.portName());
   start(MORQA_CAPTURE_PATH, environment, {"--record", file});
   std::size_t seen = listingLines();
   const std::vector<std::string> expectedFiles = {file, folder / "run-2.gif"};
@@ -345,7 +379,7 @@ TEST_F(CaptureWindowTest, RecordingOnAFullDiskStopsWithOneLineKeepingItsFramesAn
   // writes past it fail as on a full disk.
   const std::string file = folder / "full.gif";
   start("/bin/sh", viewerEnvironment(),
-        {"-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\"", MORQA_CAPTURE_PATH, "--port", device.path(),
+        {"-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\"", MORQA_CAPTURE_PATH, "--port", device.portName(),
          "--record", file});
   ASSERT_EQ(waitForCaption(window, connectedCaption, 10s), connectedCaption);
   // Noise compresses little: about 80 kB a frame. A pause longer than a tick between them keeps

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "child_process.h"
 #include "picture_files.h"
+#include "tests/support/child_process.h"
 
 namespace {
 

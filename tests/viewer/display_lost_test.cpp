@@ -6,8 +6,8 @@
 #include <functional>
 #include <thread>
 
-#include "child_process.h"
-#include "pty_device.h"
+#include "tests/support/child_process.h"
+#include "tests/support/linux/device_line.h"
 #include "window_test_fixture.h"
 
 namespace {
@@ -31,8 +31,8 @@ TEST(DisplayLostTest, ViewerSaysSoAndEndsInsteadOfHanging) {
   const std::string number = firstLine([&] { return server.standardOutput(); }, 20s);
   ASSERT_FALSE(number.empty()) << "Xvfb did not start: " << server.standardError();
 
-  PtyDevice device;
-  std::vector<std::string> environment = portEnvironment({{1, device.path()}});
+  DeviceSide device;
+  std::vector<std::string> environment = portEnvironment({{1, device.portName()}});
   environment.insert(environment.end(), {"DISPLAY=:" + number, "SDL_VIDEODRIVER", "SDL_WINDOWID"});
   ChildProcess viewer(MORQA_CAPTURE_PATH, environment);
   // The key listing comes once the window is up.

@@ -12,11 +12,11 @@
 #include <regex>
 #include <thread>
 
-#include "child_process.h"
 #include "picture_files.h"
-#include "pty_device.h"
 #include "screen_model.h"
+#include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
+#include "tests/support/linux/device_line.h"
 #include "tools/support/pseudo_terminal.h"
 #include "tools/wire_frame.h"
 
@@ -72,9 +72,9 @@ std::vector<SentFrame> knownSequence() {
 class HeadlessCapture : public ::testing::Test {
  protected:
   void start(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--no-window", "--port", device.path()});
+    args.insert(args.begin(), {"--no-window", "--port", device.portName()});
     program = std::make_unique<ChildProcess>(MORQA_CAPTURE_PATH, noDisplay, args);
-    ASSERT_TRUE(device.waitUntilOpened(20s)) << program->standardError();
+    ASSERT_TRUE(waitUntilOpened(device, 20s)) << program->standardError();
   }
 
   void send(const SentFrame& frame) {
@@ -95,7 +95,7 @@ class HeadlessCapture : public ::testing::Test {
     for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(differencesFrom(frames[i], pictures[i]), "") << "frame " << i;
   }
 
-  PtyDevice device;
+  DeviceSide device;
   TempDir folder;
   ScreenModel model;
   std::vector<std::vector<std::uint32_t>> pictures;  // after each frame sent
@@ -132,8 +132,8 @@ TEST_P(HeadlessBaudRate, OpensThePortAtTheRateGivenAndSaysItInTheStatistics) {
   const std::string baud = std::to_string(GetParam());
   start({"--baud", baud, "--frames", "1", "--png-dir", folder.path(), "--verbose"});
   // The port is set up just after it is opened.
-  eventually([&] { return device.speed() && device.speed()->output == GetParam(); });
-  const std::optional<LineSpeed> speed = device.speed();
+  eventually([&] { return speedOf(device) && speedOf(device)->output == GetParam(); });
+  const std::optional<LineSpeed> speed = speedOf(device);
   ASSERT_TRUE(speed);
   EXPECT_EQ(speed->output, GetParam());
   EXPECT_EQ(speed->input, GetParam());
@@ -163,7 +163,7 @@ TEST_F(HeadlessCapture, AnAbsentPortGivesOneLineAndStatus1) {
 TEST_F(HeadlessCapture, APngFolderThatCannotBeMadeIsRefusedWithStatus2BeforeThePortIsOpened) {
   std::ofstream(folder / "missing") << "a file where a folder should be";
   ChildProcess refused(MORQA_CAPTURE_PATH, noDisplay,
-                       {"--no-window", "--port", device.path(), "--png-dir", folder / "missing/shots"});
+                       {"--no-window", "--port", device.portName(), "--png-dir", folder / "missing/shots"});
   const auto status = refused.waitForExit(20s);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 2);
@@ -171,7 +171,7 @@ TEST_F(HeadlessCapture, APngFolderThatCannotBeMadeIsRefusedWithStatus2BeforeTheP
   EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
   EXPECT_NE(error.find(folder / "missing/shots"), std::string::npos) << error;
   EXPECT_EQ(refused.standardOutput(), "");
-  EXPECT_FALSE(device.waitUntilOpened(100ms));
+  EXPECT_FALSE(waitUntilOpened(device, 100ms));
 }
 
 TEST_F(HeadlessCapture, DeviceHangingUpBeforeTheFramesGivesStatus3WithItsFrameWritten) {
@@ -275,11 +275,11 @@ TEST_F(HeadlessCapture, KilledWhileFramesPourInReadsAsAWholePrefixOfThem) {
   // Kills that land while the recorder writes: the file must end at a whole frame every time.
   for (const int afterFrames : {2, 5, 9, 14}) {
     SCOPED_TRACE("killed after " + std::to_string(afterFrames) + " frames in the file");
-    PtyDevice line;
+    DeviceSide line;
     TempDir scratch;
     const std::string file = scratch / "flood.gif";
-    ChildProcess recorder(MORQA_CAPTURE_PATH, noDisplay, {"--no-window", "--port", line.path(), "--record", file});
-    ASSERT_TRUE(line.waitUntilOpened(20s));
+    ChildProcess recorder(MORQA_CAPTURE_PATH, noDisplay, {"--no-window", "--port", line.portName(), "--record", file});
+    ASSERT_TRUE(waitUntilOpened(line, 20s));
     ScreenModel flood;
     std::vector<std::vector<std::uint32_t>> shown;
     std::atomic<bool> stop{false};
@@ -329,6 +329,71 @@ TEST_F(HeadlessCapture, StopSignalEndsTheRecordingAndExits0WithoutAFrameLimit) {
   expectFramesAre(decoded(file), 2);
 }
 
+// Every way a windowless recording ends leaves a whole file that ends on the last picture taken,
+// however close to the end the picture changed: right before it, one picture goes and the one
+// before comes back a tick later, so the end's own tick may bring back what the file shows while
+// the tick before left another picture. The frame PNGs say when the program has taken a frame.
+enum class RecordingEnding { Interrupt, Terminate, Unplug, FrameLimit };
+
+struct RecordingEndCase {
+  const char* name;
+  RecordingEnding ending;
+  int status;
+  std::string error;
+};
+
+class HeadlessRecordingEnd : public HeadlessCapture, public ::testing::WithParamInterface<RecordingEndCase> {};
+
+TEST_P(HeadlessRecordingEnd, EndsTheRecordingWholeOnTheLastPicture) {
+  const RecordingEndCase& c = GetParam();
+  const std::string file = folder / "run.gif";
+  std::vector<std::string> args = {"--record", file, "--png-dir", folder / "shots", "--verbose"};
+  if (c.ending == RecordingEnding::FrameLimit) args.insert(args.end(), {"--frames", "4"});
+  start(args);
+  send({320, 240, patternCodes(320 * 240, 1)});
+  send({50, 200, patternCodes(50 * 200, 2)});
+  ASSERT_EQ(waitForDecodedFrames(file, 2, 20000), 2u);
+  // Within the second frame's rectangle: sent again, it brings back the second picture.
+  send({30, 30, patternCodes(30 * 30, 3)});
+  std::this_thread::sleep_for(20ms);
+  send({50, 200, patternCodes(50 * 200, 2)});
+  const auto pngsListed = [&] {
+    const std::vector<std::string> lines = fileLinesOf(program->standardOutput());
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(".png"); });
+  };
+  // An unplug drops what the line still holds: it too waits until the last frame is taken.
+  if (c.ending != RecordingEnding::FrameLimit) {
+    ASSERT_TRUE(eventually([&] { return pngsListed() == 4; }, 20s)) << program->standardOutput();
+  }
+  if (c.ending == RecordingEnding::Unplug) device.unplug();
+  if (c.ending == RecordingEnding::Interrupt) kill(program->pid(), SIGINT);
+  if (c.ending == RecordingEnding::Terminate) kill(program->pid(), SIGTERM);
+  EXPECT_EQ(exitStatus(), c.status);
+  EXPECT_EQ(program->standardError(), c.error);
+
+  // Every image loaded; the pictures taken in order, the last one last. The picture that stood
+  // for a moment is in the file when it stood at a tick's end.
+  const auto frames = decoded(file);
+  std::vector<std::string> lines = fileLinesOf(program->standardOutput());
+  std::erase_if(lines, [](const std::string& line) { return line.ends_with(".png"); });
+  EXPECT_EQ(lines, (std::vector<std::string>{"Recording to " + file,
+                                             "Recorded " + std::to_string(frames.size()) + " frames to " + file}));
+  ASSERT_TRUE(frames.size() == 2 || frames.size() == 4) << frames.size() << " images";
+  const std::vector<std::size_t> stored =
+      frames.size() == 2 ? std::vector<std::size_t>{0, 1} : std::vector<std::size_t>{0, 1, 2, 3};
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    EXPECT_EQ(differencesFrom(frames[i], pictures[stored[i]]), "") << "frame " << i;
+  EXPECT_EQ(differencesFrom(frames.back(), model.pixels), "") << "the last image is not the last picture taken";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HeadlessRecordingEnd,
+                         ::testing::Values(RecordingEndCase{"Interrupt", RecordingEnding::Interrupt, 0, ""},
+                                           RecordingEndCase{"Terminate", RecordingEnding::Terminate, 0, ""},
+                                           RecordingEndCase{"Unplug", RecordingEnding::Unplug, 3,
+                                                            "morqa-capture: the device went away after 4 frames\n"},
+                                           RecordingEndCase{"FrameLimit", RecordingEnding::FrameLimit, 0, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(HeadlessCapture, StopSignalBeforeTheFrameLimitIsNoSuccess) {
   start({"--frames=3", "--png-dir", folder.path(), "--verbose"});
   send(knownSequence()[0]);
@@ -352,8 +417,8 @@ TEST_F(HeadlessCapture, AWriterThatFallsBehindHoldsTheLineAndLosesNoFrame) {
       "/usr/bin/strace", environment,
       std::vector<std::string>{"-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
                                "inject=pwrite64:delay_exit=50000", MORQA_CAPTURE_PATH, "--no-window", "--port",
-                               device.path(), "--frames", std::to_string(frames), "--record", file});
-  ASSERT_TRUE(device.waitUntilOpened(20s)) << program->standardError();
+                               device.portName(), "--frames", std::to_string(frames), "--record", file});
+  ASSERT_TRUE(waitUntilOpened(device, 20s)) << program->standardError();
   std::vector<std::uint8_t> stream;
   for (std::size_t i = 0; i < frames; ++i) {
     const SentFrame frame{320, 240, patternCodes(320 * 240, static_cast<unsigned>(i))};
@@ -425,9 +490,9 @@ TEST_F(HeadlessCapture, OnATerminalOneStatusLineIsRewrittenClearedForEveryMessag
   program = std::make_unique<ChildProcess>(
       "/bin/sh", noDisplay,
       std::vector<std::string>{"-c", "exec >\"$0\" 2>&1; exec \"$@\"", screen.path(), MORQA_CAPTURE_PATH, "--no-window",
-                               "--port", device.path(), "--frames", "4", "--png-dir", folder / "shots", "--record",
+                               "--port", device.portName(), "--frames", "4", "--png-dir", folder / "shots", "--record",
                                file});
-  ASSERT_TRUE(device.waitUntilOpened(20s));
+  ASSERT_TRUE(waitUntilOpened(device, 20s));
   // Status lines with no frame yet, then the recording's first line while one is shown.
   std::this_thread::sleep_for(700ms);
   for (const SentFrame& frame : knownSequence()) {
@@ -453,7 +518,7 @@ TEST_F(HeadlessCapture, OnATerminalOneStatusLineIsRewrittenClearedForEveryMessag
   EXPECT_GE(statusLines, 2u) << shown;
   EXPECT_FALSE(pieces.back().starts_with("[")) << "the last status line stayed: " << shown;
   // The messages all reached the terminal.
-  for (const std::string& line : {"Capturing from " + device.path() + " until 4 frames: a PNG of each into " +
+  for (const std::string& line : {"Capturing from " + device.portName() + " until 4 frames: a PNG of each into " +
                                       folder / "shots" + ", recorded to " + file + "\n",
                                   "Recording to " + file + "\n", "Recorded 4 frames to " + file + "\n"})
     EXPECT_NE(shown.find(line), std::string::npos) << line << " missing from " << shown;
@@ -466,7 +531,8 @@ TEST_F(HeadlessCapture, IntoAFileOnlyTheStartAndEndLinesAreWritten) {
   EXPECT_EQ(program->standardError(), "");
   const std::vector<std::string> lines = captureLinesOf(program->standardOutput());
   ASSERT_EQ(lines.size(), 2u) << program->standardOutput();
-  EXPECT_EQ(lines[0], "Capturing from " + device.path() + " until 3 frames: a PNG of each into " + folder / "shots");
+  EXPECT_EQ(lines[0],
+            "Capturing from " + device.portName() + " until 3 frames: a PNG of each into " + folder / "shots");
   const std::vector<std::string> names = namesIn(folder / "shots");
   ASSERT_EQ(names.size(), 3u);
   EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(Captured 3 frames in [0-9.]+ s \([0-9.]+ frames/s\); 3 frame )"
@@ -499,13 +565,13 @@ TEST_P(HeadlessStatus, IsDecidedByWhatEndedTheRun) {
                                    MORQA_CAPTURE_PATH,
                                    "--no-window",
                                    "--port",
-                                   device.path(),
+                                   device.portName(),
                                    "--png-dir",
                                    folder / "shots",
                                    "--verbose"};
   if (c.frameLimit != 0) args.insert(args.end(), {"--frames", std::to_string(c.frameLimit)});
   program = std::make_unique<ChildProcess>("/bin/sh", noDisplay, args);
-  ASSERT_TRUE(device.waitUntilOpened(20s)) << program->standardError();
+  ASSERT_TRUE(waitUntilOpened(device, 20s)) << program->standardError();
   std::size_t small = 0;
   for (std::size_t i = 0; i < c.noise.size(); ++i) {
     if (c.noise[i]) {

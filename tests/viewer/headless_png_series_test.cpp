@@ -9,10 +9,10 @@
 #include <map>
 #include <thread>
 
-#include "child_process.h"
 #include "picture_files.h"
 #include "screen_model.h"
 #include "stream/palette.h"
+#include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
 
 namespace {

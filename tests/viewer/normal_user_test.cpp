@@ -38,18 +38,18 @@ class NormalUserWindowTest : public PortCommandsTest {
 };
 
 TEST_F(NormalUserWindowTest, OneDThenOneConnectsAgainAndNobodyElseGetsThePortMeanwhile) {
-  PtyDevice device;
-  startViewer({{1, device.path()}});
+  DeviceSide device;
+  startViewer({{1, device.portName()}});
   press("1");
   expectCaption(connectedCaption);
 
-  const auto other = startHeadlessRun(device.path());
+  const auto other = startHeadlessRun(device.portName());
   EXPECT_EQ(other->waitForExit(20s), 1);
-  EXPECT_EQ(other->standardError(), device.path() + busyLine);
+  EXPECT_EQ(other->standardError(), device.portName() + busyLine);
 
   press("d");
   expectCaption(selectPortCaption);
-  ASSERT_TRUE(device.waitUntilHungUp(5s));
+  ASSERT_TRUE(waitUntilHungUp(device, 5s));
   press("1");
   expectCaption(connectedCaption);
   sendFrame(device, 40, 30, filled(40, 30, 0x5D));
@@ -60,15 +60,15 @@ TEST_F(NormalUserWindowTest, OneDThenOneConnectsAgainAndNobodyElseGetsThePortMea
 
 TEST(NormalUserHeadlessTest, TwoRunsInARowAgainstOneHeldPseudoTerminalBothSucceed) {
   if (asRoot()) GTEST_SKIP() << "root passes the port's mark: run through scripts/as-test-user.sh";
-  PtyDevice device;  // held by the test, the device's end, all along
+  DeviceSide device;  // held by the test, the device's end, all along
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    const auto capture = startHeadlessRun(device.path());
-    ASSERT_TRUE(device.waitUntilOpened(20s)) << capture->standardError();
+    const auto capture = startHeadlessRun(device.portName());
+    ASSERT_TRUE(waitUntilOpened(device, 20s)) << capture->standardError();
     ASSERT_TRUE(device.send(wireFrame(4, 2, filled(4, 2, 0x21))));
     EXPECT_EQ(capture->waitForExit(20s), 0) << capture->standardError();
     EXPECT_EQ(capture->standardError().find(busyLine), std::string::npos) << capture->standardError();
-    ASSERT_TRUE(device.waitUntilHungUp(5s));
+    ASSERT_TRUE(waitUntilHungUp(device, 5s));
   }
 }
 

@@ -53,12 +53,12 @@ class OnScreenTextTest : public PortCommandsTest {
 };
 
 TEST_F(OnScreenTextTest, StartHintNamesThePortsUntilTheFirstFrameIsDrawn) {
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--zoom", "3"});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--zoom", "3"});
   const std::string hint = textOnceItHas("h for help");
   EXPECT_TRUE(hasText(hint, "Press 1-8 to connect")) << hint;
   // The device's own name ends in random letters, which OCR may not all get right.
-  EXPECT_EQ(device.path().rfind("/tmp/morqa-pty-", 0), 0u);
+  EXPECT_EQ(device.portName().rfind("/tmp/morqa-pty-", 0), 0u);
   EXPECT_TRUE(hasText(hint, "1 COM1 /tmp/morqa-pty-")) << hint;
   // A key's chosen device that is not there is not offered.
   EXPECT_FALSE(hasText(hint, "COM3")) << hint;
@@ -72,8 +72,8 @@ TEST_F(OnScreenTextTest, StartHintNamesThePortsUntilTheFirstFrameIsDrawn) {
 }
 
 TEST_F(OnScreenTextTest, ProgressBarGrowsWhileAFrameComesAtTheLineSpeed) {
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--zoom", "3"});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--zoom", "3"});
   press("1");
   expectCaption(connectedCaption);
   const std::string waiting = textOnceItHas("first frame");
@@ -121,8 +121,8 @@ TEST_F(OnScreenTextTest, ProgressBarGrowsWhileAFrameComesAtTheLineSpeed) {
 }
 
 TEST_F(OnScreenTextTest, MessageOfAFailedKeyShowsAndThePictureComesBackExactly) {
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--zoom", "2"});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--zoom", "2"});
   press("1");
   expectCaption(connectedCaption);
   sendFrame(device, 320, 240, paletteSweep());
@@ -137,8 +137,8 @@ TEST_F(OnScreenTextTest, MessageOfAFailedKeyShowsAndThePictureComesBackExactly) 
 
 TEST_F(OnScreenTextTest, RecordingSignShowsWhileTheFilesHoldThePictureAlone) {
   TempDir folder;
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--capture-dir", folder.path()});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--capture-dir", folder.path()});
   press("1");
   expectCaption(connectedCaption);
   sendFrame(device, 320, 240, paletteSweep());
@@ -184,8 +184,8 @@ TEST_F(OnScreenTextTest, RecordingSignShowsWhileTheFilesHoldThePictureAlone) {
 
 TEST_F(OnScreenTextTest, HelpPanelComesWithHOrF1AndGoesWithAnyKeyAndTheOKeyTurnsTextOff) {
   TempDir folder;
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--zoom", "3", "--capture-dir", folder.path()});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--zoom", "3", "--capture-dir", folder.path()});
   press("1");
   expectCaption(connectedCaption);
   sendFrame(device, 320, 240, paletteSweep());
@@ -215,8 +215,8 @@ TEST_F(OnScreenTextTest, HelpPanelComesWithHOrF1AndGoesWithAnyKeyAndTheOKeyTurns
 
 // --no-osd, as the window tests that compare pixels run: nothing but the picture, ever.
 TEST_F(PortCommandsTest, WithoutOnScreenTextTheWindowIsThePictureAlone) {
-  PtyDevice device;
-  startViewer({{1, device.path()}});
+  DeviceSide device;
+  startViewer({{1, device.portName()}});
   const std::vector<std::uint32_t> black(320 * 240, 0);
   press("5");
   ASSERT_TRUE(eventually([&] { return !process->standardError().empty(); }, 5s));

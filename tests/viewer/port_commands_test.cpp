@@ -17,8 +17,8 @@ const std::string& selectPort = selectPortCaption;
 const std::string& connected = connectedCaption;
 
 TEST_F(PortCommandsTest, KeyOneShowsTheDeviceScreenFrameByFrame) {
-  PtyDevice device;
-  startViewer({{1, device.path()}});
+  DeviceSide device;
+  startViewer({{1, device.portName()}});
   expectCaption(selectPort);
 
   press("1");
@@ -48,7 +48,7 @@ long baudOf(speed_t code) {
 // two stop bits, cooked, both kinds of flow control), so that every setting read back is one the
 // key made.
 TEST_F(PortCommandsTest, KeyOpensThePortAt115200EightNOneRawWithoutFlowControl) {
-  PtyDevice device;
+  DeviceSide device;
   termios wrong{};
   cfsetispeed(&wrong, B1200);
   cfsetospeed(&wrong, B1200);
@@ -58,12 +58,12 @@ TEST_F(PortCommandsTest, KeyOpensThePortAt115200EightNOneRawWithoutFlowControl) 
   wrong.c_lflag = ICANON | ECHO | ISIG | IEXTEN;
   wrong.c_cc[VMIN] = 0;
   wrong.c_cc[VTIME] = 5;
-  ASSERT_TRUE(device.setLine(wrong));
-  startViewer({{1, device.path()}});
+  ASSERT_TRUE(setLineOf(device, wrong));
+  startViewer({{1, device.portName()}});
   press("1");
   expectCaption(connected);
 
-  const std::optional<termios> line = device.line();
+  const std::optional<termios> line = lineOf(device);
   ASSERT_TRUE(line);
   EXPECT_EQ(baudOf(cfgetospeed(&*line)), 115200);
   EXPECT_EQ(baudOf(cfgetispeed(&*line)), 115200);
@@ -85,16 +85,16 @@ class BaudRateTest : public PortCommandsTest, public ::testing::WithParamInterfa
 // itself back either way, the frames still arrive, and the listing and the statistics say it.
 TEST_P(BaudRateTest, KeyOpensThePortAtTheRateGivenAndSaysIt) {
   const std::string baud = std::to_string(GetParam());
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--baud", baud});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--baud", baud});
   ASSERT_TRUE(waitForOutput("ports open at " + baud + " baud 8N1\nkey 1: "));
   press("1");
   expectCaption(connected);
-  const std::optional<LineSpeed> speed = device.speed();
+  const std::optional<LineSpeed> speed = speedOf(device);
   ASSERT_TRUE(speed);
   EXPECT_EQ(speed->output, GetParam());
   EXPECT_EQ(speed->input, GetParam());
-  EXPECT_EQ(device.line()->c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), tcflag_t(CS8));
+  EXPECT_EQ(lineOf(device)->c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), tcflag_t(CS8));
 
   sendFrame(device, 320, 240, paletteSweep());
   expectWindowShowsTheFrames();
@@ -107,15 +107,15 @@ INSTANTIATE_TEST_SUITE_P(Rates, BaudRateTest, ::testing::Values(921600u, 250000u
                          [](const auto& info) { return "Baud" + std::to_string(info.param); });
 
 TEST_F(PortCommandsTest, DisconnectClosesThePortAndASecondDisconnectDoesNothing) {
-  PtyDevice device;
-  startViewer({{1, device.path()}});
+  DeviceSide device;
+  startViewer({{1, device.portName()}});
   press("1");
   expectCaption(connected);
-  EXPECT_TRUE(device.waitUntilOpened(5s));
+  EXPECT_TRUE(waitUntilOpened(device, 5s));
 
   press("d");
   expectCaption(selectPort);
-  EXPECT_TRUE(device.waitUntilHungUp(5s)) << "the port is still open";
+  EXPECT_TRUE(waitUntilHungUp(device, 5s)) << "the port is still open";
 
   // The port is free again: the same key opens it and the stream goes on.
   press("1");
@@ -125,7 +125,7 @@ TEST_F(PortCommandsTest, DisconnectClosesThePortAndASecondDisconnectDoesNothing)
 
   press("d");
   expectCaption(selectPort);
-  EXPECT_TRUE(device.waitUntilHungUp(5s));
+  EXPECT_TRUE(waitUntilHungUp(device, 5s));
   press("d");
   expectStillRunning();
   EXPECT_EQ(windowCaption(window), selectPort);
@@ -134,20 +134,19 @@ TEST_F(PortCommandsTest, DisconnectClosesThePortAndASecondDisconnectDoesNothing)
 }
 
 TEST_F(PortCommandsTest, WithoutReconnectAnUnpluggedDeviceRestoresTheCaptionAndTheKeyConnectsAgain) {
-  ReturningPort port;
-  auto first = std::make_unique<PtyDevice>();
-  port.plugIn(*first);
-  startViewer({{1, port.path()}}, {"--no-reconnect"});
+  ReturningDevice port(ReturningDevice::Return::relinked);
+  ASSERT_EQ(port.plugIn(), "");
+  startViewer({{1, port.portName()}}, {"--no-reconnect"});
   press("1");
   expectCaption(connected);
 
-  first->unplug();
+  port.unplug();
   expectCaption(selectPort);
 
   // Back under the same name, the device waits for the key.
-  PtyDevice second;
-  port.plugIn(second);
-  EXPECT_FALSE(second.waitUntilOpened(1s)) << "the viewer reconnected by itself";
+  ASSERT_EQ(port.plugIn(), "");
+  DeviceSide& second = *port.present();
+  EXPECT_FALSE(waitUntilOpened(second, 1s)) << "the viewer reconnected by itself";
   EXPECT_EQ(windowCaption(window), selectPort);
   press("1");
   expectCaption(connected);
@@ -197,16 +196,16 @@ INSTANTIATE_TEST_SUITE_P(Ports, AbsentPortTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortCommandsTest, SwitchingPortsFeedsTheWindowFromTheNewDeviceOnly) {
-  PtyDevice first, second;
-  startViewer({{1, first.path()}, {2, second.path()}});
+  DeviceSide first, second;
+  startViewer({{1, first.portName()}, {2, second.portName()}});
   press("1");
   expectCaption(connected);
   sendFrame(first, 320, 240, filled(320, 240, 0x1A));
   expectWindowShowsTheFrames();
 
   press("2");
-  EXPECT_TRUE(first.waitUntilHungUp(5s)) << "the first port is still open";
-  EXPECT_TRUE(second.waitUntilOpened(5s)) << "the second port was not opened";
+  EXPECT_TRUE(waitUntilHungUp(first, 5s)) << "the first port is still open";
+  EXPECT_TRUE(waitUntilOpened(second, 5s)) << "the second port was not opened";
   expectCaption(connected);
 
   // Whatever the first device still sends goes nowhere.
@@ -219,8 +218,8 @@ TEST_F(PortCommandsTest, SwitchingPortsFeedsTheWindowFromTheNewDeviceOnly) {
 }
 
 TEST_F(PortCommandsTest, CloseRequestWhileConnectedDisconnectsAndExits) {
-  PtyDevice device;
-  startViewer({{1, device.path()}});
+  DeviceSide device;
+  startViewer({{1, device.portName()}});
   press("1");
   expectCaption(connected);
   sendFrame(device, 320, 240, paletteSweep());
@@ -228,7 +227,7 @@ TEST_F(PortCommandsTest, CloseRequestWhileConnectedDisconnectsAndExits) {
 
   sendCloseRequest(window);
   expectExitStatus(0);
-  EXPECT_TRUE(device.waitUntilHungUp(1s));
+  EXPECT_TRUE(waitUntilHungUp(device, 1s));
   EXPECT_EQ(process->standardError(), "");
 }
 
@@ -273,11 +272,11 @@ TEST_F(PortCommandsTest, EscapeWhileStreamingEndsTheProgramAtOnce) {
 }
 
 TEST_F(PortCommandsTest, ListsWhatEachKeyOpensAtStartUp) {
-  PtyDevice device;
-  startViewer({{1, device.path()}, {2, "/dev/morqa-test-elsewhere"}});
+  DeviceSide device;
+  startViewer({{1, device.portName()}, {2, "/dev/morqa-test-elsewhere"}});
   std::string expectedListing = "ports open at 115200 baud 8N1\n";
   for (int key = 1; key <= 8; ++key) {
-    const std::string path = key == 1 ? device.path() : key == 2 ? "/dev/morqa-test-elsewhere" : noDevice(key);
+    const std::string path = key == 1 ? device.portName() : key == 2 ? "/dev/morqa-test-elsewhere" : noDevice(key);
     const std::string n = std::to_string(key);
     expectedListing += "key " + n + ": COM" + n + " = " + path + " (chosen by MORQA_COM" + n + ")\n";
   }
@@ -286,7 +285,7 @@ TEST_F(PortCommandsTest, ListsWhatEachKeyOpensAtStartUp) {
   while (process->standardOutput() != expectedListing && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(10ms);
   EXPECT_EQ(process->standardOutput(), expectedListing);
-  EXPECT_FALSE(device.waitUntilOpened(0ms)) << "listing the keys opened a port";
+  EXPECT_FALSE(waitUntilOpened(device, 0ms)) << "listing the keys opened a port";
   quit();
   EXPECT_EQ(process->standardOutput(), expectedListing);
 }

@@ -51,10 +51,10 @@ TEST_F(PortListWindowTest, PathThatAppearsAfterStartIsListedWithinASecondAndGoes
   EXPECT_TRUE(readAs(empty, plugInLine)) << empty;
   EXPECT_FALSE(readAs(empty, "COM2")) << empty;
 
-  PtyDevice device;
+  DeviceSide device;
   const auto before = screenshotOf(window);
   ASSERT_TRUE(before);
-  fs::create_symlink(device.path(), chosen);
+  fs::create_symlink(device.portName(), chosen);
   const std::string listed = textOnceChangedFrom(*before, 1s);
   // The folder's name ends in random letters, which OCR may not all get right.
   EXPECT_TRUE(readAs(listed, "2 COM2 /tmp/") && readAs(listed, "/com2")) << listed;
@@ -71,13 +71,13 @@ TEST_F(PortListWindowTest, PathThatAppearsAfterStartIsListedWithinASecondAndGoes
 
 // A pseudo-terminal under a given number, as the device plugged in again: the numbers below it are
 // taken and held while it is made, one above it means another holds it for now.
-std::unique_ptr<PtyDevice> deviceNumbered(const std::string& wanted) {
+std::unique_ptr<DeviceSide> deviceNumbered(const std::string& wanted) {
   const auto number = [](const std::string& path) { return std::stoi(path.substr(path.rfind('/') + 1)); };
-  std::vector<std::unique_ptr<PtyDevice>> held;
+  std::vector<std::unique_ptr<DeviceSide>> held;
   for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
-    auto device = std::make_unique<PtyDevice>();
-    if (device->terminalPath() == wanted) return device;
-    if (number(device->terminalPath()) < number(wanted))
+    auto device = std::make_unique<DeviceSide>();
+    if (terminalPathOf(*device) == wanted) return device;
+    if (number(terminalPathOf(*device)) < number(wanted))
       held.push_back(std::move(device));
     else
       std::this_thread::sleep_for(10ms);
@@ -86,8 +86,8 @@ std::unique_ptr<PtyDevice> deviceNumbered(const std::string& wanted) {
 }
 
 TEST_F(PortListWindowTest, DeviceGivenByPathIsOpenedAgainByTheKeyItWasGiven) {
-  auto device = std::make_unique<PtyDevice>();
-  const std::string path = device->terminalPath();
+  auto device = std::make_unique<DeviceSide>();
+  const std::string path = terminalPathOf(*device);
   // Held open, the terminal keeps its number after the cable is out, until the test makes the
   // device anew: nobody else can take it meanwhile.
   const int keepsTheNumber = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -108,7 +108,7 @@ TEST_F(PortListWindowTest, DeviceGivenByPathIsOpenedAgainByTheKeyItWasGiven) {
   close(keepsTheNumber);
   device = deviceNumbered(path);
   ASSERT_TRUE(device) << path << " did not come free again";
-  EXPECT_FALSE(device->waitUntilOpened(500ms)) << "a pseudo-terminal was opened again by itself";
+  EXPECT_FALSE(waitUntilOpened(*device, 500ms)) << "a pseudo-terminal was opened again by itself";
   press("1");
   expectCaption(connectedCaption);
   sendFrame(*device, 320, 240, paletteSweep());

@@ -15,13 +15,13 @@
 #include <random>
 #include <thread>
 
-#include "child_process.h"
 #include "picture_files.h"
-#include "pty_device.h"
 #include "raw_file_model.h"
 #include "screen_model.h"
+#include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
 #include "tests/support/line_speed.h"
+#include "tests/support/linux/device_line.h"
 #include "tools/wire_frame.h"
 
 namespace {
@@ -158,7 +158,7 @@ TEST(RawLine, AFullDiskIsSaidAtOnceAndTheFileHoldsWhatTheEndLineCounts) {
   TempDir folder;
   const std::string disk = folder / "disk", kept = folder / "kept.raw", raw = disk + "/line.raw";
   std::filesystem::create_directory(disk);
-  PtyDevice device;
+  DeviceSide device;
   constexpr int frameCount = 20, filling = 14;  // 14 frames of 76,805 bytes are past 1 MiB
   // The file lives on the tmpfs, seen only inside: it is copied out once the run has ended.
   const std::string script =
@@ -166,8 +166,8 @@ TEST(RawLine, AFullDiskIsSaidAtOnceAndTheFileHoldsWhatTheEndLineCounts) {
       "--frames " +
       std::to_string(frameCount) + "; status=$?; cp \"$4\" \"$5\"; exit $status";
   ChildProcess run("/usr/bin/unshare", noDisplay,
-                   {"-m", "sh", "-c", script, "sh", disk, MORQA_CAPTURE_PATH, device.path(), raw, kept});
-  ASSERT_TRUE(device.waitUntilOpened(20s)) << run.standardError();
+                   {"-m", "sh", "-c", script, "sh", disk, MORQA_CAPTURE_PATH, device.portName(), raw, kept});
+  ASSERT_TRUE(waitUntilOpened(device, 20s)) << run.standardError();
   const std::string stopLine =
       "morqa-capture: " + raw +
       ": No space left on device; saving stopped, the file ends where the disk stopped taking it\n";
@@ -454,10 +454,11 @@ std::vector<Arrival> readUntil(int fd, std::size_t total, std::chrono::milliseco
 TEST(RawLine, APauseInTheFileIsAPauseOnReplay) {
   TempDir folder;
   const std::string raw = folder / "paused.raw";
-  PtyDevice device;
-  ChildProcess saving(MORQA_CAPTURE_PATH, noDisplay,
-                      {"--no-window", "--port", device.path(), "--save-raw", raw, "--frames", "2", "--baud", "250000"});
-  ASSERT_TRUE(device.waitUntilOpened(20s));
+  DeviceSide device;
+  ChildProcess saving(
+      MORQA_CAPTURE_PATH, noDisplay,
+      {"--no-window", "--port", device.portName(), "--save-raw", raw, "--frames", "2", "--baud", "250000"});
+  ASSERT_TRUE(waitUntilOpened(device, 20s));
   const auto first = wireFrame(64, 48, patternCodes(64 * 48, 1)), second = wireFrame(32, 24, patternCodes(32 * 24, 2));
   ASSERT_TRUE(device.send(first));
   std::this_thread::sleep_for(2s);

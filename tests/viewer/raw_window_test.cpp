@@ -71,8 +71,8 @@ class RawWindowTest : public PortCommandsTest {
 
 TEST_F(RawWindowTest, AReconnectWhileSavingIsAnEndRecordAndTheSecondConnectionPlaysAsShownLive) {
   const std::string raw = folder / "two.raw";
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--save-raw", raw});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--save-raw", raw});
   press("1");
   expectCaption(connectedCaption);
   sendFrame(device, 320, 240, paletteSweep());
@@ -83,7 +83,7 @@ TEST_F(RawWindowTest, AReconnectWhileSavingIsAnEndRecordAndTheSecondConnectionPl
   std::this_thread::sleep_for(200ms);
   press("d");
   expectCaption(selectPortCaption);
-  ASSERT_TRUE(device.waitUntilHungUp(5s));
+  ASSERT_TRUE(waitUntilHungUp(device, 5s));
   press("1");
   expectCaption(connectedCaption);
   sendFrame(device, 100, 50, filled(100, 50, 0xBC));

@@ -35,20 +35,19 @@ class ReconnectTest : public PortCommandsTest {
  protected:
   // Starts the viewer with key 1 on the returning port and connects it to a first device.
   void connectFirstDevice(const std::vector<std::string>& arguments = {}) {
-    first = std::make_unique<PtyDevice>();
-    port.plugIn(*first);
-    startViewer({{1, port.path()}, {2, other.path()}}, arguments);
+    ASSERT_EQ(port.plugIn(), "");
+    startViewer({{1, port.portName()}, {2, other.portName()}}, arguments);
     press("1");
     expectCaption(connectedCaption);
   }
 
   std::string goneLine() const {
-    return "COM1 (" + port.path() + "): " + unpluggedReason + "; waiting for it to come back\n";
+    return "COM1 (" + port.portName() + "): " + unpluggedReason + "; waiting for it to come back\n";
   }
-  std::string backLine() const { return "COM1 (" + port.path() + "): back, connected\n"; }
+  std::string backLine() const { return "COM1 (" + port.portName() + "): back, connected\n"; }
 
   void unplugFirstDevice() {
-    first->unplug();
+    first().unplug();
     expectCaption(selectPortCaption);
     ASSERT_TRUE(waitForOutput(goneLine())) << process->standardOutput();
   }
@@ -80,19 +79,21 @@ class ReconnectTest : public PortCommandsTest {
     return found;
   }
 
-  ReturningPort port;
-  std::unique_ptr<PtyDevice> first;
-  PtyDevice other;  // behind key 2
+  // The device behind key 1 now.
+  DeviceSide& first() { return *port.present(); }
+
+  ReturningDevice port{ReturningDevice::Return::relinked};
+  DeviceSide other;  // behind key 2
 };
 
 TEST_F(ReconnectTest, DeviceBackUnderTheSameNameIsConnectedAgainWithoutAKey) {
   connectFirstDevice();
-  sendFrame(*first, 320, 240, paletteSweep());
+  sendFrame(first(), 320, 240, paletteSweep());
   expectWindowShowsTheFrames();
   unplugFirstDevice();
 
-  PtyDevice second;
-  port.plugIn(second);
+  ASSERT_EQ(port.plugIn(), "");
+  DeviceSide& second = *port.present();
   expectCaption(connectedCaption);
   EXPECT_TRUE(waitForOutput(backLine()));
   // The picture stays; the new device's frames go on from it.
@@ -111,16 +112,16 @@ TEST_F(ReconnectTest, DeviceBackUnderTheSameNameIsConnectedAgainWithoutAKey) {
 
 TEST_F(ReconnectTest, FrameCutByTheDevicesGoingLeavesNoTraceInTheFirstFrameAfterItsReturn) {
   connectFirstDevice();
-  sendFrame(*first, 320, 240, filled(320, 240, 0x07));
+  sendFrame(first(), 320, 240, filled(320, 240, 0x07));
   expectWindowShowsTheFrames();
   // The device goes after the header and 600 of 1,200 codes, once the viewer has taken them.
   const std::vector<std::uint8_t> cut = wireFrame(40, 30, filled(40, 30, 0x6C));
-  ASSERT_TRUE(first->send(std::vector<std::uint8_t>(cut.begin(), cut.begin() + 4 + 600)));
+  ASSERT_TRUE(first().send(std::vector<std::uint8_t>(cut.begin(), cut.begin() + 4 + 600)));
   EXPECT_NE(statisticsLineOnceItCounts(76805 + 4 + 600), "");
   unplugFirstDevice();
 
-  PtyDevice second;
-  port.plugIn(second);
+  ASSERT_EQ(port.plugIn(), "");
+  DeviceSide& second = *port.present();
   expectCaption(connectedCaption);
   std::vector<std::uint8_t> codes(40 * 30);
   for (std::size_t i = 0; i < codes.size(); ++i) codes[i] = static_cast<std::uint8_t>(0x1A + (i % 5));
@@ -133,10 +134,10 @@ TEST_F(ReconnectTest, DeviceJoinedPartWayThroughAFrameShowsNothingOfItAndTheNext
   connectFirstDevice();
   // The device was in the middle of a frame when the port opened: the viewer gets its last codes.
   const std::vector<std::uint8_t> frame = wireFrame(320, 240, filled(320, 240, 0x6C));
-  ASSERT_TRUE(first->send(std::vector<std::uint8_t>(frame.end() - 1000, frame.end())));
-  sendFrame(*first, 40, 30, filled(40, 30, 0xBC));
+  ASSERT_TRUE(first().send(std::vector<std::uint8_t>(frame.end() - 1000, frame.end())));
+  sendFrame(first(), 40, 30, filled(40, 30, 0xBC));
   expectWindowShowsTheFrames();
-  sendFrame(*first, 20, 10, filled(20, 10, 0x3C));
+  sendFrame(first(), 20, 10, filled(20, 10, 0x3C));
   expectWindowShowsTheFrames();
   quit();
 }
@@ -148,7 +149,7 @@ TEST_F(ReconnectTest, StatisticsCountFramesBytesAndFramesNotWhole) {
                             wireFrame(400, 100, filled(400, 100, 0x2B)),       // clamped, whole
                             wireFrame(20, 10, filled(20, 10, 0x3C))})          // whole
     stream.insert(stream.end(), frame.begin(), frame.end());
-  ASSERT_TRUE(first->send(stream));
+  ASSERT_TRUE(first().send(stream));
   const std::string prefix = "COM1: 4 frames, 1 not whole, " + std::to_string(stream.size()) + " bytes (41.4 kB) in ";
   EXPECT_EQ(statisticsLineOnceItCounts(stream.size()).rfind(prefix, 0), 0u) << process->standardOutput();
 
@@ -191,7 +192,7 @@ TEST_P(WaitEndingTest, EndsTheWaitForTheDevice) {
       break;
     case WaitEnder::OtherPortKey:
       press("2");
-      EXPECT_TRUE(other.waitUntilOpened(5s)) << "key 2 did not open its port";
+      EXPECT_TRUE(waitUntilOpened(other, 5s)) << "key 2 did not open its port";
       expectCaption(connectedCaption);
       break;
     case WaitEnder::Escape:
@@ -208,9 +209,9 @@ TEST_P(WaitEndingTest, EndsTheWaitForTheDevice) {
     return;
   }
   // The device comes back, and nobody is waiting for it any more.
-  PtyDevice second;
-  port.plugIn(second);
-  EXPECT_FALSE(second.waitUntilOpened(1s)) << "the wait went on";
+  ASSERT_EQ(port.plugIn(), "");
+  DeviceSide& second = *port.present();
+  EXPECT_FALSE(waitUntilOpened(second, 1s)) << "the wait went on";
   EXPECT_EQ(inotifyDescriptors(process->pid()), listWatches) << "the watch was left open";
   EXPECT_EQ(process->standardOutput().find(backLine()), std::string::npos);
   quit();
@@ -231,19 +232,18 @@ TEST_F(ReconnectTest, WaitingForTheDeviceDoesNotSpin) {
   EXPECT_LT(used, 0.100) << "the waiting viewer used " << used * 1000 << " ms of processor time in two seconds";
 
   // Still waiting, not stuck.
-  PtyDevice second;
-  port.plugIn(second);
+  ASSERT_EQ(port.plugIn(), "");
   expectCaption(connectedCaption);
   quit();
 }
 
 TEST_F(ReconnectTest, WithoutReconnectTheDeviceIsNotWaitedFor) {
   connectFirstDevice({"--no-reconnect"});
-  first->unplug();
+  first().unplug();
   expectCaption(selectPortCaption);
-  PtyDevice second;
-  port.plugIn(second);
-  EXPECT_FALSE(second.waitUntilOpened(1s)) << "the viewer reconnected by itself";
+  ASSERT_EQ(port.plugIn(), "");
+  DeviceSide& second = *port.present();
+  EXPECT_FALSE(waitUntilOpened(second, 1s)) << "the viewer reconnected by itself";
   EXPECT_EQ(windowCaption(window), selectPortCaption);
   const std::vector<std::string> lines = linesAfterTheListing();
   ASSERT_EQ(lines.size(), 1u) << process->standardOutput();
@@ -279,8 +279,8 @@ TEST_P(LinkReturnTest, DeviceBackThroughTheLinkIsConnectedByItself) {
   namespace fs = std::filesystem;
   const fs::path link = fs::path(linkFolder) / "by-id" / "port";
   const fs::path target = fs::path(targetFolder) / "ttyUSB0";  // as a device node comes and goes
-  auto first = std::make_unique<PtyDevice>();
-  fs::create_symlink(first->terminalPath(), target);
+  auto first = std::make_unique<DeviceSide>();
+  fs::create_symlink(terminalPathOf(*first), target);
   fs::create_directory(link.parent_path());
   fs::create_symlink(target, link);
   startViewer({{1, link.string()}});
@@ -293,27 +293,27 @@ TEST_P(LinkReturnTest, DeviceBackThroughTheLinkIsConnectedByItself) {
   // Once the viewer watches the folder, so that the watch itself must follow it up and down.
   if (GetParam() == LinkReturn::FolderGoneAndBack) fs::remove_all(link.parent_path());
 
-  PtyDevice second;
+  DeviceSide second;
   // The new terminal's making is a sign of its own (its folder is watched too); once the viewer has
   // looked and found nothing yet, only the step below can tell it the device is back.
   std::this_thread::sleep_for(500ms);
   switch (GetParam()) {
     case LinkReturn::TargetMadeAgain:
       // Only the target's folder changes: a watch on the link's folder alone never sees it.
-      fs::create_symlink(second.terminalPath(), target);
+      fs::create_symlink(terminalPathOf(second), target);
       break;
     case LinkReturn::LinkRenamedIntoPlace: {
       // Made elsewhere and moved over the old link: the link's folder sees nothing made, only a
       // name moved into it.
       const fs::path made = fs::path(sideFolder) / "port";
-      fs::create_symlink(second.terminalPath(), made);
+      fs::create_symlink(terminalPathOf(second), made);
       std::this_thread::sleep_for(500ms);
       fs::rename(made, link);
       break;
     }
     case LinkReturn::FolderGoneAndBack:
       fs::create_directory(link.parent_path());
-      fs::create_symlink(second.terminalPath(), link);
+      fs::create_symlink(terminalPathOf(second), link);
       break;
   }
   expectCaption(connectedCaption);
@@ -381,11 +381,11 @@ class ReusedPtyTest : public ReconnectTest, public ::testing::WithParamInterface
 // again would set another program's line raw and eat what its user types.
 TEST_P(ReusedPtyTest, AnotherProgramsTerminalUnderTheOldNumberIsLeftAlone) {
   namespace fs = std::filesystem;
-  auto device = std::make_unique<PtyDevice>();
-  const std::string number = device->terminalPath();
+  auto device = std::make_unique<DeviceSide>();
+  const std::string number = terminalPathOf(*device);
   std::string name = number;
   if (GetParam() == PtyName::UnchangedLink) {
-    name = (fs::path(port.path()).parent_path() / "pts-link").string();
+    name = (fs::path(port.portName()).parent_path() / "pts-link").string();
     fs::create_symlink(number, name);
   }
   startViewer({{1, name}});

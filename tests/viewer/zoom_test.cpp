@@ -21,8 +21,8 @@ class ZoomOptionTest : public ZoomTest, public ::testing::WithParamInterface<int
 
 TEST_P(ZoomOptionTest, EveryDevicePixelIsABlockOfItsColour) {
   const int zoom = GetParam();
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--zoom", std::to_string(zoom)});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--zoom", std::to_string(zoom)});
   press("1");
   expectCaption(connectedCaption);
   sendFrame(device, 320, 240, pixelByPixel());
@@ -36,8 +36,8 @@ TEST_P(ZoomOptionTest, EveryDevicePixelIsABlockOfItsColour) {
 // the window exactly as the model's, read back from the X window after every one.
 TEST_P(ZoomOptionTest, FramesOfEverySizeEachLeaveTheModelsWindow) {
   const int zoom = GetParam();
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--zoom", std::to_string(zoom)});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--zoom", std::to_string(zoom)});
   press("1");
   expectCaption(connectedCaption);
   struct Step {
@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Zooms, ZoomOptionTest, ::testing::Values(1, 2, 4),
                          [](const auto& info) { return "Zoom" + std::to_string(info.param); });
 
 TEST_F(ZoomTest, KeysResizeTheWindowAndKeepThePicture) {
-  PtyDevice device;
-  startViewer({{1, device.path()}});
+  DeviceSide device;
+  startViewer({{1, device.portName()}});
   press("1");
   expectCaption(connectedCaption);
   sendFrame(device, 320, 240, pixelByPixel());

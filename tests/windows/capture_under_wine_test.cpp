@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "picture_files.h"
-#include "pty_device.h"
 #include "screen_model.h"
+#include "tests/support/linux/device_line.h"
 #include "tests/support/window_captions.h"
 #include "window_test_fixture.h"
 #include "wine_viewer.h"
@@ -97,7 +97,7 @@ class WineCaptureTest : public WineViewerTest {
       start(arguments);
     if (HasFatalFailure()) return;
     ASSERT_EQ(captionOnceItIs(connectedCaption), connectedCaption);
-    ASSERT_TRUE(device.waitUntilOpened(10s));
+    ASSERT_TRUE(waitUntilOpened(device, 10s));
   }
 
   std::string nextOutputLine(std::size_t& seen) {
@@ -112,8 +112,8 @@ class WineCaptureTest : public WineViewerTest {
     return seen;
   }
 
-  PtyDevice device;
-  WinePort port{1, device.terminalPath()};
+  DeviceSide device;
+  WinePort port{1, terminalPathOf(device)};
   TempDir folder;
   ScreenModel model;
   std::vector<std::vector<std::uint32_t>> pictures;
@@ -196,7 +196,7 @@ TEST_F(WineCaptureTest, HeadlessCaptureWritesEveryFrameAsAPngWithNoDisplayAndEnd
   ChildProcess headless(MORQA_WINE_RUN, {"MORQA_WINE_DISPLAY"},
                         {MORQA_WINE_DIR, MORQA_CAPTURE_EXE, "--no-window", "--port", "1", "--frames", "2", "--png-dir",
                          underWine(shots), "--verbose"});
-  ASSERT_TRUE(device.waitUntilOpened(60s)) << headless.standardError();
+  ASSERT_TRUE(waitUntilOpened(device, 60s)) << headless.standardError();
   send(16, 8, 3);
   send(7, 3, 4);
   const auto status = headless.waitForExit(60s);
@@ -227,7 +227,7 @@ TEST_F(WineCaptureTest, HeadlessRecordingInterruptedByControlCEndsWholeWithItsSt
   ChildProcess headless(MORQA_WINE_RUN, {},
                         {MORQA_WINE_DIR, "cmd", "/c", windowsPathOf(MORQA_CAPTURE_EXE), "--no-window", "--port", "1",
                          "--frames", "3", "--record", underWine(file)});
-  ASSERT_TRUE(device.waitUntilOpened(60s)) << headless.standardError();
+  ASSERT_TRUE(waitUntilOpened(device, 60s)) << headless.standardError();
   send(16, 8, 7);
   ASSERT_EQ(waitForDecodedFrames(file, 1, 20000), 1u);
   const pid_t program = wineProcessOf(windowsPathOf(MORQA_CAPTURE_EXE), 10s);
@@ -283,7 +283,7 @@ TEST_P(WineRecordingTest, RecordOptionGivesAGifOfExactlyTheFramesShown) {
   if (isStatisticsLine(line)) line = nextOutputLine(seen);
   EXPECT_EQ(line, "Recorded 2 frames to " + underWine(file));
   expectExitStatus(0);
-  EXPECT_TRUE(device.waitUntilHungUp(10s));
+  EXPECT_TRUE(waitUntilHungUp(device, 10s));
   EXPECT_EQ(process->standardError(), "");
   const auto frames = decoded(file);
   ASSERT_EQ(frames.size(), 2u);

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "picture_files.h"
-#include "pty_device.h"
 #include "screen_model.h"
+#include "tests/support/linux/device_line.h"
 #include "tests/support/window_captions.h"
 #include "tools/wire_frame.h"
 #include "window_test_fixture.h"
@@ -68,8 +68,8 @@ class WineServeTest : public WineViewerTest {
     return std::stoi(found[1]);
   }
 
-  PtyDevice device;
-  WinePort port{1, device.terminalPath()};
+  DeviceSide device;
+  WinePort port{1, terminalPathOf(device)};
   TempDir folder;
   ScreenModel model;
 };

@@ -4,8 +4,8 @@
 #include <regex>
 #include <sstream>
 
-#include "pty_device.h"
 #include "screen_text.h"
+#include "tests/support/linux/device_line.h"
 #include "tests/support/window_captions.h"
 #include "window_test_fixture.h"
 #include "wine_viewer.h"
@@ -123,8 +123,8 @@ class WinePortTest : public WineViewerTest {
     expected.draw(static_cast<int>(shownWidth), static_cast<int>(shownHeight), codes);
   }
 
-  PtyDevice device;
-  WinePort port{1, device.terminalPath()};
+  DeviceSide device;
+  WinePort port{1, terminalPathOf(device)};
   ExpectedWindow expected;
 };
 
@@ -132,7 +132,7 @@ TEST_F(WinePortTest, KeyOneShowsTheDeviceScreenThroughThePaletteAndEscapeEnds) {
   start();
   press("1");
   EXPECT_EQ(captionOnceItIs(connectedCaption), connectedCaption);
-  EXPECT_TRUE(device.waitUntilOpened(5s));
+  EXPECT_TRUE(waitUntilOpened(device, 5s));
 
   sendFrame(16, 8, codeRun(16 * 8, 1), 16, 8);
   EXPECT_EQ(waitUntilWindowShows(expected.pixels), "");
@@ -145,7 +145,7 @@ TEST_F(WinePortTest, KeyOneShowsTheDeviceScreenThroughThePaletteAndEscapeEnds) {
 
   press("Escape");
   expectExitStatus(0);
-  EXPECT_TRUE(device.waitUntilHungUp(5s));
+  EXPECT_TRUE(waitUntilHungUp(device, 5s));
   EXPECT_EQ(process->standardError(), "");
 }
 
@@ -153,11 +153,11 @@ TEST_F(WinePortTest, DisconnectAbsentPortAndCloseRequest) {
   start();
   press("1");
   EXPECT_EQ(captionOnceItIs(connectedCaption), connectedCaption);
-  EXPECT_TRUE(device.waitUntilOpened(5s));
+  EXPECT_TRUE(waitUntilOpened(device, 5s));
 
   press("d");
   EXPECT_EQ(captionOnceItIs(selectPortCaption), selectPortCaption);
-  EXPECT_TRUE(device.waitUntilHungUp(20s)) << "the port is still open";
+  EXPECT_TRUE(waitUntilHungUp(device, 20s)) << "the port is still open";
 
   // Nothing behind COM5: the caption stays and one line says why.
   press("5");
@@ -175,7 +175,7 @@ TEST_F(WinePortTest, DisconnectAbsentPortAndCloseRequest) {
   EXPECT_EQ(waitUntilWindowShows(expected.pixels), "");
   sendCloseRequest(window);
   expectExitStatus(0);
-  EXPECT_TRUE(device.waitUntilHungUp(5s));
+  EXPECT_TRUE(waitUntilHungUp(device, 5s));
   EXPECT_EQ(process->standardError(), error);
 }
 

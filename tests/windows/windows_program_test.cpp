@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "picture_files.h"
-#include "pty_device.h"
 #include "screen_text.h"
+#include "tests/support/linux/device_line.h"
 #include "tests/support/window_captions.h"
 #include "tools/wire_frame.h"
 #include "window_test_fixture.h"
@@ -289,13 +289,13 @@ TEST_F(Installer, SilentInstallPutsEverythingInPlaceAndTheUninstallerTakesExactl
 
   {
     // The installed copy is a whole program: its window, its port.
-    PtyDevice device;
-    WinePort port{1, device.terminalPath()};
+    DeviceSide device;
+    WinePort port{1, terminalPathOf(device)};
     startProgram(installed() / "morqa-capture.exe");
     ASSERT_FALSE(HasFatalFailure());
     press("1");
     EXPECT_EQ(captionOnceItIs(connectedCaption), connectedCaption);
-    EXPECT_TRUE(device.waitUntilOpened(10s));
+    EXPECT_TRUE(waitUntilOpened(device, 10s));
     ASSERT_TRUE(device.send(wireFrame(2, 1, {3, 4})));
     press("Escape");
     expectExitStatus(0);
@@ -339,12 +339,12 @@ class FromTheDesktop : public WineViewerTest {
 };
 
 TEST_F(FromTheDesktop, ScreenshotGoesIntoPicturesFolderMadeForItAndItsWholePathIsPrintedTheWindowsWay) {
-  PtyDevice device;
-  WinePort port{1, device.terminalPath()};
+  DeviceSide device;
+  WinePort port{1, terminalPathOf(device)};
   start({"--port", "1"});
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(captionOnceItIs(connectedCaption), connectedCaption);
-  ASSERT_TRUE(device.waitUntilOpened(10s));
+  ASSERT_TRUE(waitUntilOpened(device, 10s));
   EXPECT_FALSE(fs::exists(pictures)) << "made before any capture needed it";
   ASSERT_TRUE(device.send(wireFrame(4, 2, {1, 2, 3, 4, 5, 6, 7, 8})));
   std::this_thread::sleep_for(1s);
@@ -385,12 +385,12 @@ namespace {
 // From a console the current folder is where captures go, as on Linux, by its whole path.
 TEST_F(FromTheDesktop, FromAConsoleTheScreenshotGoesIntoTheCurrentFolderByItsWholePath) {
   TempDir current;
-  PtyDevice device;
-  WinePort port{1, device.terminalPath()};
+  DeviceSide device;
+  WinePort port{1, terminalPathOf(device)};
   startFromConsole({"--port", "1"}, current.path());
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(captionOnceItIs(connectedCaption), connectedCaption);
-  ASSERT_TRUE(device.waitUntilOpened(10s));
+  ASSERT_TRUE(waitUntilOpened(device, 10s));
   ASSERT_TRUE(device.send(wireFrame(4, 2, {1, 2, 3, 4, 5, 6, 7, 8})));
   std::this_thread::sleep_for(1s);
   const std::size_t before = windowsLines(process->standardOutput()).size();

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
 #include "x_window.h"
 
 // Points COM<number> at a device (a pseudo-terminal's slave) while it lives.

@@ -45,30 +45,17 @@ bool PseudoTerminal::send(const std::uint8_t* data, std::size_t size, std::chron
   return size == 0 || (master >= 0 && writeAll(master, data, size, patience, stop));
 }
 
-bool PseudoTerminal::waitForHangUpState(bool hungUp, std::chrono::milliseconds limit) const {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    pollfd entry{master, 0, 0};
-    const bool now = master >= 0 && poll(&entry, 1, 0) == 1 && (entry.revents & POLLHUP) != 0;
-    if (now == hungUp) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+bool PseudoTerminal::waitUntilOpened(std::chrono::milliseconds limit) const {
+  return waitForSlaveState(master, false, limit);
 }
 
-bool PseudoTerminal::waitUntilOpened(std::chrono::milliseconds limit) const { return waitForHangUpState(false, limit); }
-
-bool PseudoTerminal::waitUntilHungUp(std::chrono::milliseconds limit) const { return waitForHangUpState(true, limit); }
-
-std::optional<termios> PseudoTerminal::line() const {
-  termios settings{};
-  if (master < 0 || tcgetattr(master, &settings) != 0) return std::nullopt;
-  return settings;
+bool PseudoTerminal::waitUntilHungUp(std::chrono::milliseconds limit) const {
+  return waitForSlaveState(master, true, limit);
 }
 
-bool PseudoTerminal::setLine(const termios& settings) {
-  return master >= 0 && tcsetattr(master, TCSANOW, &settings) == 0;
-}
+std::optional<termios> PseudoTerminal::line() const { return lineOfMaster(master); }
+
+bool PseudoTerminal::setLine(const termios& settings) { return setLineOfMaster(master, settings); }
 
 void PseudoTerminal::close() {
   if (master >= 0) ::close(master);
@@ -79,4 +66,25 @@ int PseudoTerminal::release() {
   const int given = master;
   master = -1;
   return given;
+}
+
+bool waitForSlaveState(int master, bool hungUp, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    pollfd entry{master, 0, 0};
+    const bool now = master >= 0 && poll(&entry, 1, 0) == 1 && (entry.revents & POLLHUP) != 0;
+    if (now == hungUp) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::optional<termios> lineOfMaster(int master) {
+  termios settings{};
+  if (master < 0 || tcgetattr(master, &settings) != 0) return std::nullopt;
+  return settings;
+}
+
+bool setLineOfMaster(int master, const termios& settings) {
+  return master >= 0 && tcsetattr(master, TCSANOW, &settings) == 0;
 }

@@ -64,8 +64,11 @@ class PseudoTerminal {
   int release();
 
  private:
-  bool waitForHangUpState(bool hungUp, std::chrono::milliseconds limit) const;
-
   int master = -1;
   std::string path;
 };
+
+// The same questions asked of a master that was released to another holder.
+bool waitForSlaveState(int master, bool hungUp, std::chrono::milliseconds limit);
+std::optional<termios> lineOfMaster(int master);
+bool setLineOfMaster(int master, const termios& settings);

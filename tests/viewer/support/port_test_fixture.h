@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "pty_device.h"
+#include "tests/support/linux/device_line.h"
+#include "tests/support/linux/returning_device.h"
 #include "tests/support/window_captions.h"
 #include "window_test_fixture.h"
 
@@ -27,26 +28,6 @@ inline std::vector<std::uint8_t> paletteSweep() {
 inline std::vector<std::uint8_t> filled(int width, int height, std::uint8_t code) {
   return std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, code);
 }
-
-// One port path whose device can be pulled out and another plugged in under the same name, as a
-// USB adapter comes back: a symbolic link in a folder of its own, made anew for each device.
-class ReturningPort {
- public:
-  ReturningPort() : folder("morqa-port"), portPath(folder / "port") {}
-  ReturningPort(const ReturningPort&) = delete;
-  ReturningPort& operator=(const ReturningPort&) = delete;
-
-  std::string path() const { return portPath.string(); }
-  void plugIn(const PtyDevice& device) {
-    std::error_code ignored;
-    std::filesystem::remove(portPath, ignored);
-    std::filesystem::create_symlink(device.path(), portPath);
-  }
-
- private:
-  TempDir folder;
-  std::filesystem::path portPath;
-};
 
 // The program under test: the build's own, or the copy a run as another user was given in
 // MORQA_CAPTURE_PATH where that user cannot reach the build (scripts/as-test-user.sh).
@@ -67,7 +48,7 @@ class PortCommandsTest : public WindowTest {
     EXPECT_EQ(waitForCaption(window, expected, std::chrono::seconds(5)), expected);
   }
 
-  void sendFrame(PtyDevice& device, int width, int height, const std::vector<std::uint8_t>& codes) {
+  void sendFrame(DeviceSide& device, int width, int height, const std::vector<std::uint8_t>& codes) {
     ASSERT_TRUE(device.send(wireFrame(width, height, codes)));
     expected.draw(width, height, codes);
   }

@@ -6,21 +6,12 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "tests/support/child_process.h"
+
 namespace {
 
 bool isLight(std::uint32_t rgb) {
   return ((rgb >> 16) & 0xFF) > 0xC0 && ((rgb >> 8) & 0xFF) > 0xC0 && (rgb & 0xFF) > 0xC0;
-}
-
-std::string commandOutput(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-    pclose(pipe);
-  }
-  return output;
 }
 
 std::string folded(const std::string& text) {
@@ -61,8 +52,10 @@ std::string textIn(const Screenshot& shot) {
   // A margin and softened pixel steps: tesseract reads a blocky font far better that way. One
   // block of text (page segmentation 6), as the window's boxes are.
   const std::string png = std::string(path) + ".png";
-  std::string text = commandOutput("convert pgm:" + std::string(path) + " -bordercolor white -border 20 -blur 0x1.5 " +
-                                   png + " && tesseract " + png + " stdout --psm 6 2>/dev/null");
+  std::string text =
+      runToEnd("/bin/sh", {"-c", "convert pgm:" + std::string(path) + " -bordercolor white -border 20 -blur 0x1.5 " +
+                                     png + " && tesseract " + png + " stdout --psm 6"})
+          .output;
   std::remove(path);
   std::remove(png.c_str());
   return text;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "stream/palette.h"
+#include "tests/support/child_process.h"
 #include "tools/wire_frame.h"
 #include "x_window.h"
 

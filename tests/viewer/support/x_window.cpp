@@ -7,25 +7,15 @@
 #include <span>
 #include <thread>
 
+#include "tests/support/child_process.h"
 #include "tools/ppm_reader.h"
 
 namespace {
 
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-
-CommandResult runCommand(const std::string& command) {
-  CommandResult result;
-  const std::string withDisplay = "DISPLAY=" + testDisplay() + " " + command;
-  FILE* pipe = popen(withDisplay.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  result.status = pclose(pipe);
-  return result;
+// A helper run against the test display through the shell, which finds it on PATH and makes the
+// pipelines below.
+ProgramRun runCommand(const std::string& command) {
+  return runToEnd("/bin/sh", {"-c", command}, {"DISPLAY=" + testDisplay()});
 }
 
 std::string trimmed(std::string text) {
@@ -56,8 +46,7 @@ std::string testDisplay() {
 std::optional<XWindowId> waitForWindowOf(pid_t pid, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   do {
-    const CommandResult found =
-        runCommand("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+    const ProgramRun found = runCommand("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
     if (found.status == 0 && !trimmed(found.output).empty()) return std::stoul(trimmed(found.output));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   } while (std::chrono::steady_clock::now() < deadline);
@@ -110,7 +99,7 @@ void sendCloseRequest(XWindowId window) {
 
 std::optional<Screenshot> screenshotOf(XWindowId window) {
   // The full path: another program named convert may come first on PATH.
-  const CommandResult shot =
+  const ProgramRun shot =
       runCommand("xwd -silent -id " + std::to_string(window) + " 2>/dev/null | /usr/bin/convert xwd:- -depth 8 ppm:-");
   if (shot.status != 0) return std::nullopt;
   return screenshotFromPpm(shot.output);

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/link/device_side.h"
-#include "tests/link/device_side_wine.h"
+#include "tests/support/device_side.h"
+#include "tests/support/win32/device_line.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ std::string connectToBridge(SOCKET& connection) {
 
 }  // namespace
 
-DeviceSide::DeviceSide() {
+DeviceSide::DeviceSide(StartingLine) {
   WSADATA version;
   if (WSAStartup(MAKEWORD(2, 2), &version) != 0) {
     failure = "WSAStartup failed";

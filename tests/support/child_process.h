@@ -1,6 +1,10 @@
-// A program the tests start and watch: its standard input is a pipe the test writes, its
-// standard output and error go to files the test reads, and it is killed (by its own pid) and
-// reaped if the test ends while it still runs.
+// The one way the Linux tests start another program, and watch it: its standard input is a pipe
+// the test writes, its standard output and error go to files the test reads, and it is killed (by
+// its own pid) and reaped if the test ends while it still runs.
+//
+//   ChildProcess viewer(path, {"MORQA_COM1=/tmp/x"}, {"--no-window"});
+//   viewer.waitForExit(10s);           // its status, or nothing while it still runs
+//   runToEnd("/bin/sh", {"-c", "xwd ... | convert ..."}).output;
 #pragma once
 
 #include <sys/types.h>
@@ -45,3 +49,15 @@ class ChildProcess {
   std::string errorPath;
   std::optional<int> exitStatus;
 };
+
+// A program run to its end, for the helpers the tests call (xdotool, xwd, tesseract): its exit
+// status and what it wrote. A program still running at the limit is killed; its status is then
+// nothing.
+struct ProgramRun {
+  std::optional<int> status;
+  std::string output;
+  std::string error;
+};
+ProgramRun runToEnd(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environmentChanges = {},
+                    std::chrono::milliseconds limit = std::chrono::seconds(60));

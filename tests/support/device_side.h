@@ -1,6 +1,12 @@
-// The device's end of a serial cable, for the link's tests: a port the link opens by name, and what
-// the device does on its own end (send, receive, pull the cable out). One implementation per
-// system reaches the far end its own way.
+// The device's end of a serial cable, for every test that plays a device: a port the program
+// opens by name, and what the device does on its own end (send, receive, pull the cable out).
+// One implementation per system reaches the far end its own way (linux/, win32/); what only one
+// system can ask of it is in that folder's device_line.h.
+//
+//   DeviceSide device;                   // problem() says why not when no port could be made
+//   link.open(device.portName(), ...);   // a name of this device's own, gone once it is unplugged
+//   device.send(wireFrame(...));
+//   device.unplug();                     // the program's end of the port hangs up
 #pragma once
 
 #include <chrono>
@@ -11,14 +17,21 @@
 
 class DeviceSide {
  public:
-  DeviceSide();
+  // How the line is set until the program sets its own: raw, so that nothing the device sends
+  // before then is echoed or altered; or as the kernel makes a terminal, for the tests of what the
+  // program sets. Under Wine the bridge's lines always start raw.
+  enum class StartingLine { raw, asTheKernelMakesIt };
+
+  explicit DeviceSide(StartingLine line = StartingLine::raw);
   ~DeviceSide();
   DeviceSide(const DeviceSide&) = delete;
   DeviceSide& operator=(const DeviceSide&) = delete;
 
   // Empty when the port is ready; otherwise why it could not be made.
   const std::string& problem() const { return failure; }
-  // What SerialLink::open takes to reach this port.
+  // What the program opens to reach this port. On Linux a name of this device's own: a program
+  // left waiting for it after the cable is out watches that name, never the pseudo-terminal's
+  // number, which the next terminal anyone makes may take.
   const std::string& portName() const { return name; }
 
   // Sends everything, waiting at most `patience` each time the line is full. False when the line
@@ -39,6 +52,7 @@ class DeviceSide {
   std::intptr_t device = -1;
   std::string name;
   std::string failure;
+  std::string folder;  // Linux: where the device's own name is; removed with it
 };
 
 // A port name that finds no device.

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "tests/link/device_side.h"
+#include "tests/support/device_side.h"
 
 // The line settings as the device side sees them, read from its pseudo-terminal by the device
 // bridge: ispeed, ospeed, databits, and 0/1 for parenb, parodd, cstopb, crtscts, clocal, cread,

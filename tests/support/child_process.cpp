@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -113,9 +114,10 @@ void ChildProcess::closeInput() {
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!hasExited()) {
+  // Short looks first: most helpers the tests run are done within a few milliseconds.
+  for (int looks = 1; !hasExited(); ++looks) {
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(looks, 5)));
   }
   return exitStatus;
 }
@@ -143,4 +145,15 @@ double ChildProcess::processorSeconds() const {
   unsigned long long user = 0, system = 0;
   if (!(fields >> user >> system)) return -1;
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+ProgramRun runToEnd(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environmentChanges, std::chrono::milliseconds limit) {
+  ChildProcess child(program, environmentChanges, arguments);
+  child.closeInput();
+  ProgramRun run;
+  run.status = child.waitForExit(limit);
+  run.output = child.standardOutput();
+  run.error = child.standardError();
+  return run;
 }
