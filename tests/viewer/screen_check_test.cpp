@@ -4,11 +4,12 @@
 
 #include <chrono>
 
-#include "child_process.h"
 #include "picture_files.h"
-#include "pty_device.h"
 #include "raw_file_model.h"
 #include "screen_check_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/device_side.h"
+#include "tests/support/linux/device_line.h"
 #include "tools/wire_frame.h"
 
 namespace {
@@ -174,11 +175,12 @@ TEST(ScreenCheck, AReferenceWithAColourOutsideThePaletteIsRefusedBeforeAnyPortOp
   pixels[3 * 40 + 7] = 0x123456;
   pixels[20 * 40 + 1] = 0x010203;
   ASSERT_TRUE(writeRgbPng(folder / "odd.png", pixels, 40, 30));
-  PtyDevice device;
+  DeviceSide device;
+  ASSERT_EQ(device.problem(), "");
   ChildProcess program(MORQA_CAPTURE_PATH, noDisplay,
-                       {"--no-window", "--port", device.path(), "--expect", folder / "odd.png"});
+                       {"--no-window", "--port", device.portName(), "--expect", folder / "odd.png"});
   ASSERT_EQ(program.waitForExit(20s), 2) << program.standardError();
-  EXPECT_FALSE(device.waitUntilOpened(300ms)) << "the port was opened for a check that could not run";
+  EXPECT_FALSE(waitUntilOpened(device, 300ms)) << "the port was opened for a check that could not run";
   EXPECT_EQ(program.standardError(), "morqa-capture: --expect " + (folder / "odd.png") +
                                          ": pixel 7,3 is #123456, a colour not in the device's palette\n");
 }

@@ -50,9 +50,9 @@ class ScreenCheckWindowTest : public PortCommandsTest {
 TEST_F(ScreenCheckWindowTest, TheWindowSaysWhatItWaitsForAndWhatWasMet) {
   writeReferences();
   onScreenText = true;
-  PtyDevice device;
-  startViewer({{1, device.path()}}, {"--port", "1", "--zoom", "3", "--expect", folder / "a.png", "--expect",
-                                     folder / "b.png", "--within", "60"});
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--port", "1", "--zoom", "3", "--expect", folder / "a.png", "--expect",
+                                         folder / "b.png", "--within", "60"});
   sendFrame(device, canvasWidth, canvasHeight, withBlock(A, {100, 100, 11, 11}, 0x07));
   std::string text = textOnceItHas("a.png: 121 pixels differ");
   EXPECT_TRUE(readAs(text, "Waiting for")) << text;
@@ -107,7 +107,7 @@ TEST_F(ScreenCheckWindowTest, APlayedFileGivesTheSameOutcomeAtItsPaceFastAndWith
       error = process->standardError();
     } else {
       ChildProcess headless(MORQA_CAPTURE_PATH, {"DISPLAY", "SDL_VIDEODRIVER=nonexistent"}, arguments);
-      EXPECT_EQ(headless.waitForExit(30s), 4);
+      EXPECT_EQ(headless.waitForExit(30s), 4) << headless.standardOutput() << headless.standardError();
       output = headless.standardOutput();
       error = headless.standardError();
     }

@@ -175,8 +175,11 @@ std::optional<int> attendToScreenCheck(bool framesEnded) {
   // recorded, so a reference runs out at the same moment of the file at any pace.
   check->timeOutAt(captureNow());
   if (framesEnded) check->endOfFrames();
+  // Asked before the results are taken: a check decided by then has handed all of them over, while
+  // one that a frame decides in between leaves its last result for the next wake.
+  const bool decided = check->decided();
   for (const ScreenCheckResult& result : check->takeResults()) (result.met ? sayMet : sayNotMet)(result);
-  if (!check->decided()) return std::nullopt;
+  if (!decided) return std::nullopt;
   finished = true;
   return cases.back().outcome == JunitCase::Outcome::Passed ? exitDone : exitNotSeen;
 }

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "child_process.h"
 #include "stream/palette.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
