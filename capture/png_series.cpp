@@ -10,6 +10,7 @@
 #include "capture/local_time.h"
 #include "capture/png_picture.h"
 #include "text/counted_words.h"
+#include "text/user_message.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ void PngSeries::publishBatch(std::vector<Written>& batch) {
     }
     published.fetch_add(1, std::memory_order_acq_rel);
     if (listEachFile) {
-      std::printf("%s\n", numbered(chosenStem, written.number).c_str());
+      printLine(stdout, "%s\n", numbered(chosenStem, written.number).c_str());
       std::fflush(stdout);
     }
   }
@@ -202,7 +203,7 @@ bool PngSeries::publishFirst(Written& written, std::string& error) {
 }
 
 void PngSeries::fail(const std::string& reason) {
-  if (failures++ == 0) std::fprintf(stderr, "Frame PNG not saved: %s\n", reason.c_str());
+  if (failures++ == 0) printLine(stderr, "Frame PNG not saved: %s\n", reason.c_str());
   failure.store(true, std::memory_order_release);
 }
 
@@ -215,7 +216,7 @@ void PngSeries::finish() {
   for (std::thread& thread : threads)
     if (thread.joinable()) thread.join();
   threads.clear();
-  if (failures > 1) std::fprintf(stderr, "Not saved in all: %s\n", counted(failures, "frame PNG").c_str());
+  if (failures > 1) printLine(stderr, "Not saved in all: %s\n", counted(failures, "frame PNG").c_str());
   failures = 0;
 }
 

@@ -31,6 +31,7 @@ std::string contentsOf(const std::string& path) {
 struct RunResult {
   int status = -1;
   std::string errors;
+  std::string output;
   bool portTouched = false;
 };
 
@@ -46,6 +47,7 @@ RunResult runWith(std::vector<std::string> args, bool sendFrame) {
   const auto status = program.waitForExit(30s);
   run.status = status.value_or(-1);
   run.errors = program.standardError();
+  run.output = program.standardOutput();
   const auto after = lineOf(device);
   run.portTouched = !before || !after || before->c_lflag != after->c_lflag || before->c_cflag != after->c_cflag;
   return run;
@@ -222,6 +224,72 @@ INSTANTIATE_TEST_SUITE_P(
                                                          f + "/link/run.raw", "--png-dir",         f + "/real/run"};
                        },
                        [](const std::string&) { return std::string(); }}),
+    [](const auto& info) { return std::string(info.param.test); });
+
+struct PrintedNameCase {
+  const char* test;
+  bool port;  // the name is the port's, which does not exist; else a capture's, of a run of one frame
+  std::vector<std::string> (*args)(const std::string& folder);
+  // What the lines must hold, the names' control characters written as escapes.
+  std::vector<std::string> (*said)(const std::string& folder);
+};
+
+class PrintedName : public ::testing::TestWithParam<PrintedNameCase> {};
+
+// A name holding a newline or an escape sequence is said with them escaped: every line stays one
+// line, and nothing reaches the terminal that would steer it.
+TEST_P(PrintedName, HasItsControlCharactersEscaped) {
+  const TempDir folder;
+  RunResult run;
+  if (GetParam().port) {
+    ChildProcess program(MORQA_CAPTURE_PATH, noDisplay, GetParam().args(folder.path()));
+    run.status = program.waitForExit(30s).value_or(-1);
+    run.errors = program.standardError();
+    run.output = program.standardOutput();
+  } else {
+    run = runWith(GetParam().args(folder.path()), true);
+  }
+  EXPECT_EQ(run.status, GetParam().port ? 1 : 0) << run.errors;
+  const std::string all = run.output + run.errors;
+  for (const char c : all)
+    EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F))
+        << "a control character " << int(c) << " in:\n"
+        << all;
+  for (const std::string& words : GetParam().said(folder.path()))
+    EXPECT_NE(all.find(words), std::string::npos) << words << "\nnot in:\n" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrintedName,
+    ::testing::Values(
+        // C0, DEL and C1 (CSI as UTF-8 writes it) escaped; a backslash is a backslash.
+        PrintedNameCase{
+            "PortPath", true,
+            [](const std::string&) {
+              return std::vector<std::string>{"--no-window", "--port", "/nonexistent/tty\nX\x1b[31m\x7f\xc2\x9b\\b"};
+            },
+            [](const std::string&) {
+              return std::vector<std::string>{
+                  "/nonexistent/tty\\nX\\x1b[31m\\x7f\\xc2\\x9b\\b: No such file or directory\n"};
+            }},
+        PrintedNameCase{"RecordingAndPngFolder", false,
+                        [](const std::string& f) {
+                          return std::vector<std::string>{"--record", f + "/run\n1.gif", "--png-dir",
+                                                          f + "/shots\x1b]0;owned\x07", "--verbose"};
+                        },
+                        [](const std::string& f) {
+                          return std::vector<std::string>{"into " + f + "/shots\\x1b]0;owned\\x07",
+                                                          "Recorded 1 frame to " + f + "/run\\n1.gif\n",
+                                                          "\n" + f + "/shots\\x1b]0;owned\\x07/morqa-"};
+                        }},
+        PrintedNameCase{"SavedLineFile", false,
+                        [](const std::string& f) {
+                          return std::vector<std::string>{"--save-raw", f + "/line\r\t.raw"};
+                        },
+                        [](const std::string& f) {
+                          return std::vector<std::string>{"Saving the line to " + f + "/line\\r\\t.raw\n",
+                                                          " s to " + f + "/line\\r\\t.raw\n"};
+                        }}),
     [](const auto& info) { return std::string(info.param.test); });
 
 TEST(CaptureFolders, AreCheckedAtStartUpAndMadeWhenMissing) {

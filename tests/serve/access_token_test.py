@@ -36,8 +36,10 @@ class AccessTokenTest(unittest.TestCase):
             status, headers, body = http_get(viewer.port, f"/?token={token}")
             self.assertEqual(status, 200)
             self.assertIn(b"<title>Morqa Screen Capture</title>", body)
-            cookie = headers["Set-Cookie"].split(";")[0]
+            cookie, *attributes = [part.strip() for part in headers["Set-Cookie"].split(";")]
             self.assertEqual(cookie, f"morqa-token={token}")
+            # No script of any page may read it.
+            self.assertIn("HttpOnly", attributes)
             for target in ("/frame.png", "/"):
                 with self.subTest(f"{target} with the cookie alone"):
                     self.assertEqual(http_get(viewer.port, target, {"Cookie": f"other=1; {cookie}"})[0], 200)
@@ -45,10 +47,14 @@ class AccessTokenTest(unittest.TestCase):
             viewer.stop()
 
     def test_a_given_token_is_the_one_asked_for(self):
-        viewer = Viewer(self.device.path, "0.0.0.0:0", ("--serve-token", "bench-7"))
+        viewer = Viewer(self.device.path, "0.0.0.0:0", ("--serve-token", "bench~7"))
         try:
-            self.assertTrue(viewer.url.endswith("/?token=bench-7"), viewer.url)
-            self.assertEqual(http_get(viewer.port, "/frame.png?token=bench-7")[0], 200)
+            self.assertTrue(viewer.url.endswith("/?token=bench~7"), viewer.url)
+            # As typed, and as a browser may escape it.
+            for query in ("bench~7", "bench%7E7", "bench%7e7"):
+                with self.subTest(query):
+                    self.assertEqual(http_get(viewer.port, f"/frame.png?token={query}")[0], 200)
+            self.assertEqual(http_get(viewer.port, "/frame.png?token=bench%7F7")[0], 403)
             self.assertEqual(http_get(viewer.port, "/frame.png")[0], 403)
         finally:
             viewer.stop()

@@ -29,6 +29,11 @@ CASES = [
     ("a 16 KB header", f"GET / HTTP/1.1\r\nHost: x\r\nX-Big: {BIG}\r\n\r\n".encode(), 431),
     ("12 KB of headers", f"GET / HTTP/1.1\r\nHost: x\r\n{MANY_HEADERS}\r\n".encode(), 431),
     ("a 10 KB path", f"GET /{BIG[:10240]} HTTP/1.1\r\nHost: x\r\n\r\n".encode(), 414),
+    # Still arriving: refused as soon as the limit is passed, not at the 10 s deadline.
+    ("a 9 KB header line still arriving", f"GET / HTTP/1.1\r\nHost: x\r\nX-Big: {BIG[:9216]}".encode(), 431),
+    ("a 20 KB header line still arriving", f"GET / HTTP/1.1\r\nHost: x\r\nX-Big: {BIG}{BIG[:4096]}".encode(), 431),
+    ("9 KB of whole headers, the head unended", f"GET / HTTP/1.1\r\nHost: x\r\n{MANY_HEADERS[:9216]}\r\n".encode(), 431),
+    ("a 10 KB path still arriving", f"GET /{BIG[:10240]}".encode(), 414),
     ("a request line with no end", b"GET / HTTP/1.1", CLOSED),
     ("a silent connection", b"", CLOSED),
     ("a non-HTTP byte stream", NOISE, 400),
@@ -88,6 +93,7 @@ def outcome(port, data):
     """The status of the answer, or CLOSED when the server closes without one, or 'open' when it
     leaves the connection open for 20 s."""
     with connect(port, timeout=20) as sock:
+        start = time.monotonic()
         sock.sendall(data)
         answer = b""
         try:
@@ -102,6 +108,8 @@ def outcome(port, data):
             pass
         except socket.timeout:
             return "open"
+    if answer and time.monotonic() - start > 5:
+        return f"answered only after {time.monotonic() - start:.1f} s"
     if not answer:
         return CLOSED
     return int(answer.split(b" ", 2)[1]) if answer.startswith(b"HTTP/1.") else f"not HTTP: {answer[:40]!r}"
@@ -139,6 +147,20 @@ class BadRequestsTest(ServedDeviceTest):
             status, _, body = http_get(self.viewer.port, "/")
             self.assertEqual(status, 200)
             self.assertIn(b"<title>Morqa Screen Capture</title>", body)
+
+    def test_a_get_with_a_body_is_answered_and_closed_its_body_never_read_as_a_request(self):
+        inner = b"GET /nothing-here HTTP/1.1\r\nHost: x\r\n\r\n"
+        with connect(self.viewer.port) as sock:
+            sock.sendall(b"GET /frame.png HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n\r\n" % len(inner) + inner)
+            answer = b""
+            while chunk := sock.recv(65536):
+                answer += chunk
+        head, _, body = answer.partition(b"\r\n\r\n")
+        self.assertTrue(head.startswith(b"HTTP/1.1 200"), head[:40])
+        self.assertIn(b"\r\nConnection: close", head)
+        length = int(re.search(rb"\r\nContent-Length: *(\d+)", head, re.IGNORECASE).group(1))
+        # The picture and nothing after it: no 404 for the body taken as a request.
+        self.assertEqual(len(body), length)
 
     def test_405_names_the_methods_that_are_answered(self):
         import http.client

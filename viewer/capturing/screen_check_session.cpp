@@ -188,7 +188,7 @@ std::string screenCheckWaitingLine() {
   if (!check) return "";
   const std::optional<ScreenCheck::Waiting> waiting = check->waiting();
   if (!waiting) return "";
-  const std::string& name = check->referencePictures()[waiting->reference].path;
+  const std::string name = escapedControls(check->referencePictures()[waiting->reference].path);
   if (!waiting->anyFrame) return "Waiting for " + name + ": no frame yet";
   return "Waiting for " + name + ": " + groupedThousands(waiting->difference.pixels) +
          (waiting->difference.pixels == 1 ? " pixel differs" : " pixels differ");

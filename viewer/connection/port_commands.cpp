@@ -21,10 +21,7 @@
 #include "viewer/connection/link_status.h"
 #include "viewer/connection/reconnect_rule.h"
 #include "viewer/options/command_line.h"
-#include "viewer/osd/message_log.h"
-#include "viewer/playback/raw_playback.h"
-#include "viewer/saving/line_saving.h"
-#include "viewer/window/window_handoff.h"
+#include "viewer/process/main_thread_wakeup.h"
 
 namespace {
 
@@ -32,10 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t noParity = 0;
 constexpr std::uint8_t eightDataBits = 8;
-
-std::unique_ptr<SerialLink> currentLink;
-std::uint32_t baudRate = defaultBaudRate;
-bool automaticReconnect = true;
 
 // The connection the current link serves, or served until its device went.
 struct Connection {
@@ -50,31 +43,6 @@ struct Connection {
   Clock::time_point began;
   bool running = false;  // the worker started and has not been joined since
 };
-Connection connection;
-
-// Set by the closed handler; the main thread learns from it that a worker has ended.
-std::atomic<bool> linkEnded{false};
-
-// Both run on the link's worker, where no SDL call may be made: the main thread shows the caption.
-void showConnected() {
-  noteConnectionOpened();
-  noteLinkState(LinkState::Connected);
-  handOffCaption(WindowCaption::Connected);
-}
-// Every run the link reads, saved as it came before it is decoded.
-void takeLineBytes(const std::uint8_t* bytes, std::size_t count) {
-  saveLineBytes(bytes, count);
-  decodeBytes(bytes, count);
-}
-
-// The connection's recordings end with it.
-void showPortChoice() {
-  saveConnectionEnd();
-  noteConnectionClosed();
-  noteLinkState(LinkState::Disconnected);
-  linkEnded.store(true);
-  handOffCaption(WindowCaption::SelectPort);  // wakes the main thread
-}
 
 void reportOpenFailure(const char* name, const LinkFailure& failure) {
   // A device path given as the name is said once.
@@ -90,14 +58,78 @@ void printLine(const std::string& line) {
   std::fflush(stdout);
 }
 
-void printConnectionLine() {
+// The one serial link the viewer owns, the connection it serves and what the program listens
+// with. The link's handlers are plain functions, so they reach the one owner through `owner`.
+class PortConnectionOwner {
+ public:
+  bool connectNamed(const std::string& name);
+  void disconnect();
+  void attend();
+  bool printStatistics();
+
+  void setListeners(const ConnectionListeners& given) { listeners = given; }
+  void setLineRate(std::uint32_t baud) { baudRate = baud; }
+  std::uint32_t lineRate() const { return baudRate; }
+  void setAutomaticReconnect(bool on) { automaticReconnect = on; }
+  const std::string& portName() const { return connection.portName; }
+
+  // The link's worker.
+  void opened() const;
+  void bytes(const std::uint8_t* bytes, std::size_t count) const;
+  void closed();
+
+ private:
+  bool openLink(const char* name);
+  void printConnectionLine() const;
+  std::string portLabel() const;
+  std::string howToOpenAgain() const;
+  void waitForTheDevice();
+  void linkEndedByItself();
+  void tryTheDeviceAgain();
+
+  std::unique_ptr<SerialLink> currentLink;
+  std::uint32_t baudRate = defaultBaudRate;
+  bool automaticReconnect = true;
+  Connection connection;
+  ConnectionListeners listeners;
+  // Set by the closed handler; the main thread learns from it that a worker has ended.
+  std::atomic<bool> linkEnded{false};
+};
+
+PortConnectionOwner owner;
+
+void PortConnectionOwner::opened() const {
+  noteConnectionOpened();
+  noteLinkState(LinkState::Connected);
+  if (listeners.opened) listeners.opened();
+}
+
+void PortConnectionOwner::bytes(const std::uint8_t* bytes, std::size_t count) const {
+  if (listeners.bytes) listeners.bytes(bytes, count);
+  decodeBytes(bytes, count);
+}
+
+// The listener first: the connection's recordings end with it, before anyone can see it ended.
+void PortConnectionOwner::closed() {
+  if (listeners.closed) listeners.closed();
+  noteConnectionClosed();
+  noteLinkState(LinkState::Disconnected);
+  linkEnded.store(true);
+  requestMainThreadWakeUp();
+}
+
+void linkOpened() { owner.opened(); }
+void linkBytes(const std::uint8_t* bytes, std::size_t count) { owner.bytes(bytes, count); }
+void linkClosed() { owner.closed(); }
+
+void PortConnectionOwner::printConnectionLine() const {
   const double seconds = std::chrono::duration<double>(Clock::now() - connection.began).count();
   printLine(lineStatisticsText(connection.portName, lineTotals(), seconds, baudRate));
 }
 
 // `name` is a port key's name or, for a device that came back, the device itself. No worker may
 // run: the decoder starts afresh for the new connection.
-bool openLink(const char* name) {
+bool PortConnectionOwner::openLink(const char* name) {
   startConnection();
   if (currentLink->open(name, static_cast<std::int32_t>(baudRate), noParity, eightDataBits) != LinkOpenResult::Ok)
     return false;
@@ -107,18 +139,18 @@ bool openLink(const char* name) {
 }
 
 // "COM1 (/dev/ttyUSB0)", or the device alone when it was given as the name.
-std::string portLabel() {
+std::string PortConnectionOwner::portLabel() const {
   if (connection.device.empty() || connection.device == connection.portName) return connection.portName;
   return connection.portName + " (" + connection.device + ")";
 }
 
 // "press 1", for the key that opens the port again; a device path that no key opens has none.
-std::string howToOpenAgain() {
+std::string PortConnectionOwner::howToOpenAgain() const {
   if (const int key = keyOpening(connection.portName); key != 0) return "press " + std::to_string(key);
   return "start the viewer again";
 }
 
-void waitForTheDevice() {
+void PortConnectionOwner::waitForTheDevice() {
   const LinkFailure& failure = currentLink->lastFailure();
   const std::string why = failure.reason.empty() ? "the device has gone" : failure.reason;
   if (reopenedOnlyByKey(connection.identity)) {
@@ -138,7 +170,7 @@ void waitForTheDevice() {
   printLine(portLabel() + ": " + why + "; waiting for it to come back");
 }
 
-void linkEndedByItself() {
+void PortConnectionOwner::linkEndedByItself() {
   // The worker is on its exit path, which only hands the caption on: this wait is short.
   currentLink->waitUntilFinished();
   connection.running = false;
@@ -146,7 +178,7 @@ void linkEndedByItself() {
   if (automaticReconnect && !connection.device.empty()) waitForTheDevice();
 }
 
-void tryTheDeviceAgain() {
+void PortConnectionOwner::tryTheDeviceAgain() {
   const DeviceIdentity now = identifyDevice(connection.device);
   const ReconnectChoice choice = chooseReconnect(connection.identity, now);
   if (choice.kind == ReconnectChoice::Kind::OtherDevice && choice.whatIsThere != connection.saidInstead) {
@@ -160,18 +192,14 @@ void tryTheDeviceAgain() {
   printLine(portLabel() + ": back, connected");
 }
 
-}  // namespace
-
-void connectPort(int port) { connectPortNamed(nameOpenedByKey(std::min(port, portKeyCount))); }
-
-bool connectPortNamed(const std::string& name) {
-  disconnectPort();
+bool PortConnectionOwner::connectNamed(const std::string& name) {
+  disconnect();
 
   currentLink.reset(new (std::nothrow) SerialLink);
   if (!currentLink) return false;
-  currentLink->setBytesHandler(takeLineBytes);
-  currentLink->setOpenedHandler(showConnected);
-  currentLink->setClosedHandler(showPortChoice);
+  currentLink->setBytesHandler(linkBytes);
+  currentLink->setOpenedHandler(linkOpened);
+  currentLink->setClosedHandler(linkClosed);
 
   connection = Connection{name, {}, {}, {}, {}, false};
   noteLinkPort(name);
@@ -185,13 +213,12 @@ bool connectPortNamed(const std::string& name) {
   return true;
 }
 
-void disconnectPort() {
-  stopPlayback();
+void PortConnectionOwner::disconnect() {
   stopDeviceWatch();
   noteLinkState(LinkState::Disconnected);
   if (!currentLink) return;
   currentLink->stop();
-  // The worker's exit path still uses the link; its closed handler only hands the caption on, so
+  // The worker's exit path still uses the link; its closed handler only hands the end on, so
   // waiting here on the main thread cannot hold it up.
   currentLink->waitUntilFinished();
   linkEnded.store(false);
@@ -200,24 +227,34 @@ void disconnectPort() {
   currentLink.reset();
 }
 
-void setLineRate(std::uint32_t baud) { baudRate = baud; }
-std::uint32_t lineRate() { return baudRate; }
-
-void setAutomaticReconnect(bool on) { automaticReconnect = on; }
-
-void attendToLink() {
-  // A file that has played to its end is done with as a link that ended by itself.
-  if (playbackFinished()) stopPlayback();
+void PortConnectionOwner::attend() {
   if (linkEnded.exchange(false) && currentLink && connection.running) linkEndedByItself();
   if (deviceWatchRunning() && takeDeviceSign() && currentLink) tryTheDeviceAgain();
 }
 
-const std::string& connectionPortName() { return connection.portName; }
-
-void printLineStatistics() {
-  if (connection.running)
-    printConnectionLine();
-  else
-    // Not a console line: there never was one for this, and a terminal user sees the caption.
-    logMessage("Not connected: no statistics to show");
+bool PortConnectionOwner::printStatistics() {
+  if (!connection.running) return false;
+  printConnectionLine();
+  return true;
 }
+
+}  // namespace
+
+void setConnectionListeners(const ConnectionListeners& listeners) { owner.setListeners(listeners); }
+
+void connectPort(int port) { owner.connectNamed(nameOpenedByKey(std::min(port, portKeyCount))); }
+
+bool connectPortNamed(const std::string& name) { return owner.connectNamed(name); }
+
+void disconnectPort() { owner.disconnect(); }
+
+void setLineRate(std::uint32_t baud) { owner.setLineRate(baud); }
+std::uint32_t lineRate() { return owner.lineRate(); }
+
+void setAutomaticReconnect(bool on) { owner.setAutomaticReconnect(on); }
+
+void attendToLink() { owner.attend(); }
+
+const std::string& connectionPortName() { return owner.portName(); }
+
+bool printLineStatistics() { return owner.printStatistics(); }

@@ -1,12 +1,27 @@
 // The keyboard's port commands, the one serial link the viewer owns, and what follows when its
 // device goes away by itself: the connection's statistics line, and, unless turned off, a wait
 // for the device to come back under the same name, after which the viewer connects again by
-// itself, to that device only (reconnect_rule.h). Main thread only; the link's worker only sets a flag and wakes the
-// main thread, which then joins it.
+// itself, to that device only (reconnect_rule.h). One owner holds the link and the connection;
+// what the rest of the program does as the link opens, reads and closes (the caption, the line's
+// saving, a wake of the main thread) it is told through the listeners the program sets. Main
+// thread only; the link's worker only calls the listeners and sets a flag, and the main thread
+// then joins it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// What the program does as a connection opens, reads and closes; set before the first one. All
+// three run on the link's worker, where no SDL call may be made.
+struct ConnectionListeners {
+  void (*opened)() = nullptr;
+  // Every run of bytes the link reads, before it is decoded.
+  void (*bytes)(const std::uint8_t* bytes, std::size_t count) = nullptr;
+  // Before the end is noted; the owner then wakes the main thread, which calls attendToLink.
+  void (*closed)() = nullptr;
+};
+void setConnectionListeners(const ConnectionListeners& listeners);
 
 // Opens the port key COM<port> (link/port_keys.h; above the last key counts as the last), first ending any link there
 // is (and any wait for a device), so that two workers never feed the decoder at once. A port that cannot be opened
@@ -31,9 +46,9 @@ void setAutomaticReconnect(bool on);
 // the awaited device is back.
 void attendToLink();
 
-// The statistics line of the running connection on standard output; when none runs, a message on
-// screen only.
-void printLineStatistics();
+// The statistics line of the running connection on standard output; false, with nothing said,
+// when none runs.
+bool printLineStatistics();
 
 // The name the current (or last) connection was opened by: "COM<n>" or a device path.
 const std::string& connectionPortName();

@@ -10,6 +10,7 @@
 #include "stream/line_counts.h"
 #include "stream/screen_stream.h"
 #include "text/counted_words.h"
+#include "text/user_message.h"
 #include "viewer/capturing/capture_session.h"
 #include "viewer/capturing/screen_check_session.h"
 #include "viewer/connection/port_commands.h"
@@ -82,16 +83,16 @@ int waitForTheEnd(const ViewerOptions& options, StatusLine& status) {
     if (const int signal = stopSignalReceived()) {
       if (screenCheckRunning()) return exitSignalBase + signal;
       if (limit == 0) return exitDone;
-      std::fprintf(stderr, "%s: stopped after %llu of %s\n", programName, static_cast<unsigned long long>(frames),
-                   counted(limit, "frame").c_str());
+      printLine(stderr, "%s: stopped after %llu of %s\n", programName, static_cast<unsigned long long>(frames),
+                counted(limit, "frame").c_str());
       return exitSignalBase + signal;
     }
     if (connectionsClosed() != 0) {
       if (limit != 0)
-        std::fprintf(stderr, "%s: the device went away after %llu of %s\n", programName,
-                     static_cast<unsigned long long>(frames), counted(limit, "frame").c_str());
+        printLine(stderr, "%s: the device went away after %llu of %s\n", programName,
+                  static_cast<unsigned long long>(frames), counted(limit, "frame").c_str());
       else
-        std::fprintf(stderr, "%s: the device went away after %s\n", programName, counted(frames, "frame").c_str());
+        printLine(stderr, "%s: the device went away after %s\n", programName, counted(frames, "frame").c_str());
       return exitDeviceGone;
     }
     status.update(options);
@@ -118,7 +119,7 @@ int waitForThePlaybacksEnd(const ViewerOptions& options, StatusLine& status) {
 int runHeadlessCapture(const ViewerOptions& options) {
   // No display: the wake-up only answers the worker and the stop signals.
   if (!openMainThreadWakeUp(windowless)) {
-    std::fprintf(stderr, "%s: cannot create the wake-up event: %s\n", programName, std::strerror(errno));
+    printLine(stderr, "%s: cannot create the wake-up event: %s\n", programName, std::strerror(errno));
     return exitFailed;
   }
   setFanOutWaiterWakeUp(requestMainThreadWakeUp);
@@ -139,7 +140,7 @@ int runHeadlessCapture(const ViewerOptions& options) {
     StatusLine statusLine(run, start);
     if (playing || connectPortNamed(options.port)) {
       connected = true;
-      std::printf("%s\n", startLine(run).c_str());
+      printLine(stdout, "%s\n", startLine(run).c_str());
       std::fflush(stdout);
       if (playing) {
         // Every frame, as fast as it can: the same file always gives the same pictures.
@@ -149,6 +150,7 @@ int runHeadlessCapture(const ViewerOptions& options) {
         status = waitForTheEnd(options, statusLine);
       }
     }
+    stopPlayback();
     disconnectPort();
     finishCapture();
     statusLine.end();
@@ -158,8 +160,8 @@ int runHeadlessCapture(const ViewerOptions& options) {
   // early says why instead.
   if (status == exitDone && captureFailed()) status = exitFailed;
   if (connected) {
-    std::printf("%s\n",
-                endLine(run, framesFannedOut(), secondsSince(start), framePngsWritten(), framePngStem()).c_str());
+    printLine(stdout, "%s\n",
+              endLine(run, framesFannedOut(), secondsSince(start), framePngsWritten(), framePngStem()).c_str());
     std::fflush(stdout);
   }
   return status;

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -15,6 +17,7 @@
 #include "capture/frame_fan_out.h"
 #include "capture/raw_format.h"
 #include "stream/screen_stream.h"
+#include "text/user_message.h"
 #include "viewer/capturing/capture_session.h"
 #include "viewer/options/program_version.h"
 #include "viewer/process/main_thread_wakeup.h"
@@ -169,7 +172,7 @@ void play(Playback& p) {
 bool checkPlaybackFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY);
   if (fd < 0) {
-    std::perror(path.c_str());
+    printLine(stderr, "%s: %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
   RawReader reader(fd);
@@ -181,7 +184,7 @@ bool checkPlaybackFile(const std::string& path) {
     }
   ::close(fd);
   if (next == RawReader::Next::Bad) {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), reader.problem().c_str());
+    printLine(stderr, "%s: %s\n", path.c_str(), reader.problem().c_str());
     return false;
   }
   return true;
@@ -218,9 +221,9 @@ void stopPlayback() {
                      " s of " + p.path;
   if (!p.finished.load()) line += ", stopped before its end";
   if (p.cut) line += "; the record at byte " + std::to_string(p.cutOffset) + " is cut short and was left out";
-  std::printf("%s\n", line.c_str());
+  printLine(stdout, "%s\n", line.c_str());
   std::fflush(stdout);
-  if (!p.failure.empty()) std::fprintf(stderr, "%s: %s: %s\n", programName, p.path.c_str(), p.failure.c_str());
+  if (!p.failure.empty()) printLine(stderr, "%s: %s: %s\n", programName, p.path.c_str(), p.failure.c_str());
   delete playing;
   playing = nullptr;
 }

@@ -36,12 +36,18 @@ bool reportZoomChange(const ZoomChange& change) {
   return true;
 }
 
+// A port key or d ends a file's playing as it ends a link.
+void endConnection() {
+  stopPlayback();
+  disconnectPort();
+}
+
 }  // namespace
 
 std::optional<int> handlePendingEvents() {
   if (stopSignalReceived()) {
     // As the close request.
-    disconnectPort();
+    endConnection();
     return exitDone;
   }
   SDL_Event event;
@@ -53,20 +59,22 @@ std::optional<int> handlePendingEvents() {
       case ViewerCommand::Kind::None:
         break;
       case ViewerCommand::Kind::ConnectPort:
+        stopPlayback();
         connectPort(command.port);
         break;
       case ViewerCommand::Kind::DisconnectPort:
-        disconnectPort();
+        endConnection();
         break;
       case ViewerCommand::Kind::ZoomIn:
       case ViewerCommand::Kind::ZoomOut:
         if (!reportZoomChange(changeWindowZoom(command.kind == ViewerCommand::Kind::ZoomIn ? +1 : -1))) {
-          disconnectPort();
+          endConnection();
           return exitFailed;
         }
         break;
       case ViewerCommand::Kind::ShowLineStatistics:
-        printLineStatistics();
+        // Not a console line: there never was one for this, and a terminal user sees the caption.
+        if (!printLineStatistics()) logMessage("Not connected: no statistics to show");
         break;
       case ViewerCommand::Kind::Screenshot:
         takeScreenshot();
@@ -90,7 +98,7 @@ std::optional<int> handlePendingEvents() {
       case ViewerCommand::Kind::CloseWindow:
         // Even on Escape the worker is ended first: SDL_Quit at exit must not take the video
         // layer away while the worker still hands frames to it.
-        disconnectPort();
+        endConnection();
         return exitDone;
     }
   }

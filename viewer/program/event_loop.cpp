@@ -23,8 +23,11 @@ int runEventLoop() {
     // below then hands out before the thread sleeps.
     presentHandedOffState();
     if (const auto status = handlePendingEvents()) return checked.value_or(*status);
-    if (!checked && (checked = attendToScreenCheck(playbackFinished()))) decidedAt = std::chrono::steady_clock::now();
+    const bool played = playbackFinished();
+    if (!checked && (checked = attendToScreenCheck(played))) decidedAt = std::chrono::steady_clock::now();
     if (checked && std::chrono::steady_clock::now() - decidedAt >= messageShowTime) return *checked;
+    // A file that has played to its end is done with as a link that ended by itself.
+    if (played) stopPlayback();
     attendToLink();
     if (const auto ports = takeChangedPortList()) setStartPorts(*ports);
     for (const SDL_Rect& area : refreshOnScreenText(gatherOnScreenFacts(), windowZoom())) repaintPicture(area);

@@ -31,6 +31,7 @@
 #include "viewer/saving/line_saving.h"
 #include "viewer/serving/serve_session.h"
 #include "viewer/window/screen_scale.h"
+#include "viewer/window/window_handoff.h"
 
 namespace {
 
@@ -50,6 +51,17 @@ bool chooseCaptureFolder(ViewerOptions& options, bool fromConsole) {
   return false;
 }
 
+// What each connection's opening, bytes and end mean beyond the connection itself: the window's
+// caption, handed to the main thread, and the line's saving.
+void showConnected() { handOffCaption(WindowCaption::Connected); }
+void showPortChoice() {
+  saveConnectionEnd();
+  handOffCaption(WindowCaption::SelectPort);
+}
+constexpr ConnectionListeners windowListeners{showConnected, saveLineBytes, showPortChoice};
+// Without a window only the line's saving listens.
+constexpr ConnectionListeners headlessListeners{nullptr, saveLineBytes, saveConnectionEnd};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -59,7 +71,7 @@ int main(int argc, char* argv[]) {
   ViewerOptions& options = parsed.options;
   // Before any window: a script that got its options wrong learns it from the status alone.
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "%s\n", parsed.error.c_str());
+    printLine(stderr, "%s\n", parsed.error.c_str());
     return exitBadCommandLine;
   }
   if (options.showHelp) {
@@ -67,7 +79,7 @@ int main(int argc, char* argv[]) {
     return exitDone;
   }
   if (options.showVersion) {
-    std::printf("%s %s\n", programName, programVersion);
+    printLine(stdout, "%s %s\n", programName, programVersion);
     return exitDone;
   }
   for (std::string* path : {&options.captureDir, &options.recordPath, &options.pngDir, &options.junitPath})
@@ -75,7 +87,7 @@ int main(int argc, char* argv[]) {
   for (std::string& path : options.expectPaths) path = systemPath(path);
   for (const std::string& problem : {captureStartProblem(options), screenCheckStartProblem(options)})
     if (!problem.empty()) {
-      std::fprintf(stderr, "%s: %s\n", programName, problem.c_str());
+      printLine(stderr, "%s: %s\n", programName, problem.c_str());
       return exitBadCommandLine;
     }
   if (!options.playPath.empty() && !checkPlaybackFile(options.playPath)) return exitBadCommandLine;
@@ -86,11 +98,14 @@ int main(int argc, char* argv[]) {
     return status;
   }
   if (options.noWindow) {
+    setConnectionListeners(headlessListeners);
     const int status = runHeadlessCapture(options);
     stopServing();
-    return (finishLineSaving() && !screenCheckFilesFailed()) || status != exitDone ? status : exitFailed;
+    const bool lineSavedWhole = finishLineSaving();
+    return status == exitDone && (!lineSavedWhole || screenCheckFilesFailed()) ? exitFailed : status;
   }
 
+  setConnectionListeners(windowListeners);
   setAutomaticReconnect(!options.noReconnect);
   setLineRate(options.baudRate);
   setOnScreenTextShown(!options.noOsd);

@@ -34,10 +34,10 @@ int startLineSaving(const ViewerOptions& options) {
   savedPath = options.saveRawPath;
   saver = RawSaver::create(options.saveRawPath, options.force, options.baudRate, error, refused, saySavingStopped);
   if (!saver) {
-    std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+    printLine(stderr, "%s: %s\n", programName, error.c_str());
     return refused ? refusedStatus : failedStatus;
   }
-  std::printf("Saving the line to %s\n", savedPath.c_str());
+  printLine(stdout, "Saving the line to %s\n", savedPath.c_str());
   std::fflush(stdout);
   return 0;
 }
@@ -55,10 +55,11 @@ bool finishLineSaving() {
   saver->finish();
   const bool whole = saver->failure().empty();
   if (!whole && !stopSaid.load())
-    std::fprintf(stderr, "%s: %s: %s; the file ends where the disk stopped taking it\n", programName, savedPath.c_str(),
-                 saver->failure().c_str());
-  std::printf("Saved %llu bytes, %llu frames, %.1f s to %s\n", static_cast<unsigned long long>(saver->bytesSaved()),
-              static_cast<unsigned long long>(saver->framesSaved()), saver->secondsSaved(), savedPath.c_str());
+    printLine(stderr, "%s: %s: %s; the file ends where the disk stopped taking it\n", programName, savedPath.c_str(),
+              saver->failure().c_str());
+  printLine(stdout, "Saved %llu bytes, %llu frames, %.1f s to %s\n",
+            static_cast<unsigned long long>(saver->bytesSaved()), static_cast<unsigned long long>(saver->framesSaved()),
+            saver->secondsSaved(), savedPath.c_str());
   std::fflush(stdout);
   saver.reset();
   return whole;

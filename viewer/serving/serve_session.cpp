@@ -6,6 +6,7 @@
 #include "capture/frame_fan_out.h"
 #include "serve/served_picture_sink.h"
 #include "serve/web_server.h"
+#include "text/user_message.h"
 #include "viewer/connection/link_status.h"
 #include "viewer/options/program_version.h"
 
@@ -34,7 +35,7 @@ bool startServing(const ViewerOptions& options) {
   server = std::make_unique<WebServer>(*feed);
   std::string error;
   if (!server->start(settings, error)) {
-    std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+    printLine(stderr, "%s: %s\n", programName, error.c_str());
     server.reset();
     feed.reset();
     return false;
@@ -45,9 +46,10 @@ bool startServing(const ViewerOptions& options) {
   const std::string what = options.port.empty() ? std::string("the viewer") : options.port;
   const std::string url = serveUrl(settings.address.host, server->port(), server->token());
   if (server->reachableFromOthers())
-    std::printf("Serving %s at %s (anyone on that network who has this URL can watch)\n", what.c_str(), url.c_str());
+    printLine(stdout, "Serving %s at %s (anyone on that network who has this URL can watch)\n", what.c_str(),
+              url.c_str());
   else
-    std::printf("Serving %s at %s\n", what.c_str(), url.c_str());
+    printLine(stdout, "Serving %s at %s\n", what.c_str(), url.c_str());
   std::fflush(stdout);
   return true;
 }
