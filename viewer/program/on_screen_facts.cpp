@@ -34,6 +34,7 @@ OnScreenFacts gatherOnScreenFacts() {
       portLines.empty()
           ? std::vector<std::string>{"Plug in the device's USB adapter: it is listed here when it appears"}
           : portLines;
+  if (playbackPaused()) facts.statusLines.emplace_back("Paused: space resumes, . steps a frame");
   if (std::string waiting = screenCheckWaitingLine(); !waiting.empty()) facts.statusLines.push_back(std::move(waiting));
   if (facts.connected) {
     OnScreenFacts::FirstFrame& frame = facts.firstFrame;
