@@ -9,7 +9,6 @@
 #include "viewer/options/exit_status.h"
 #include "viewer/options/key_list.h"
 #include "viewer/options/program_version.h"
-#include "viewer/process/stop_signals.h"
 #include "viewer/window/window_zoom.h"
 
 namespace {
