@@ -1,6 +1,7 @@
 // The ports the window offers, kept up to date with no key pressed: a MORQA_COM<n> path that
-// appears is listed and one that goes is taken off, read back by OCR from real windows; and a
-// device given by --port PATH gets a key for the run that opens it again once it is back.
+// appears is listed and one that goes is taken off, read back by OCR from real windows; a device
+// given by --port PATH gets a key for the run that opens it again once it is back; and what the
+// connection's keys say on screen when there is no connection.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -114,6 +115,18 @@ TEST_F(PortListWindowTest, DeviceGivenByPathIsOpenedAgainByTheKeyItWasGiven) {
   sendFrame(*device, 320, 240, paletteSweep());
   expectWindowShowsTheFrames(3);
   quit();
+}
+
+// The connection says nothing to the window itself: the program puts the answer on screen.
+TEST_F(PortListWindowTest, StatisticsKeyWithNoConnectionSaysSoOnScreenOnly) {
+  startViewer({}, {"--zoom", "3"});
+  const std::string hint = textOnceItHas("h for help");
+  ASSERT_TRUE(readAs(hint, "h for help")) << hint;
+  press("i");
+  const std::string text = textOnceItHas("Not connected: no statistics to show", 5s);
+  EXPECT_TRUE(readAs(text, "Not connected: no statistics to show")) << text;
+  quit();
+  EXPECT_EQ(process->standardOutput().find("Not connected"), std::string::npos) << process->standardOutput();
 }
 
 }  // namespace
