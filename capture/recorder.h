@@ -2,7 +2,8 @@
 // file (capture/animation_file.h, its format picked by the name's extension), written on a thread
 // of its own. It owns every rule of what is stored when; the format only writes.
 //
-// Time is cut into ticks of 2/100 s from the recording's start, the shortest delay players keep.
+// Time is cut into ticks of 2/100 s from the recording's start, the shortest delay players keep,
+// by the capture's time (capture/capture_time.h): a played file's recording goes by the file's.
 // The first image is the whole picture the sink was opened with; after it, at the end of each tick
 // whose frames changed the picture, the picture as it then stands is stored, as an image of only
 // the rectangle that changed since the last one stored. Frames within one tick are merged, and a

@@ -46,6 +46,9 @@ add_custom_command(
 add_custom_target(morqa_changelog ALL DEPENDS ${morqa_changelog})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${morqa_changelog}
         DESTINATION ${morqa_doc_dir} COMPONENT ${morqa_package_component})
+# What lintian reports of the package that is no fault, each with its reason (packaging/lintian-overrides).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME ${morqa_package_name} COMPONENT ${morqa_package_component})
 # The window's text is drawn with glyphs of the Terminus Font built into the program; its licence
 # goes with it.
 install(FILES ${MORQA_OSD_FONT_LICENCE} DESTINATION ${morqa_doc_dir} COMPONENT ${morqa_package_component})

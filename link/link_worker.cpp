@@ -27,109 +27,110 @@ void SerialLink::threadEntry(void* link) {
   }
 }
 
-void SerialLink::run() {
-  workerThread.store(std::this_thread::get_id());
-  bool finished = false;
-  writePending = 0;
-  readPending = 0;
-  // The buffers of the outstanding transfers: they live for the whole run, because the system may
-  // complete a transfer into them at any time until the exit path has cancelled it.
+// One run of the worker. The buffers of the outstanding transfers live for the whole run, because
+// the system may complete a transfer into them at any time until the exit path has cancelled it.
+struct SerialLink::WorkerRun {
   std::uint8_t rxBuffer[runCapacity];
   std::uint8_t txBuffer = 0;
   std::uint32_t count = 0;
+  bool finished = false;
+};
 
+void SerialLink::run() {
+  workerThread.store(std::this_thread::get_id());
+  writePending = 0;
+  readPending = 0;
+  WorkerRun current;
   deliver(onOpened);
+  while (!current.finished) {
+    readWhatIsWaiting(current);
+    if (!current.finished) takeSignalled(current, platform.waitForAny(events, linkEventCount));
+  }
+  running.store(0);
+  // The run's buffers go when run() returns: no transfer may still be able to complete into them.
+  cancelOutstandingTransfers();
+  closePort();
+  if (NotifyHandler closed = onClosed.load()) {
+    closed();
+  }
+}
 
-  // What a read's result means, whether it came at once or when its event was signalled. Called
-  // only inside a ByteDeliveryWindow.
-  auto takeReadResult = [&](linkos::IoResult result) {
-    switch (result) {
-      case linkos::IoResult::Completed:
-        platform.resetEvent(events[slot(LinkEvent::ReadDone)]);
-        readPending = 0;
-        deliverBytes(rxBuffer, count);
-        break;
-      case linkos::IoResult::Pending:
-        readPending = 1;
-        break;
-      case linkos::IoResult::Failed:
-        noteWorkerFailure();
-        finished = true;
-        break;
-    }
-  };
-  // What a write's result means, whether it came at once or when its event was signalled.
-  auto takeWriteResult = [&](linkos::IoResult result) {
-    switch (result) {
-      case linkos::IoResult::Completed:
-        platform.resetEvent(events[slot(LinkEvent::WriteDone)]);
-        writePending = 0;
-        deliver(onWriteDone);
-        break;
-      case linkos::IoResult::Pending:
-        writePending = 1;
-        break;
-      case linkos::IoResult::Failed:
-        noteWorkerFailure();
-        finished = true;
-        break;
-    }
-  };
-  auto startRead = [&] {
-    // A byte handler alone reads byte by byte, so that what it has not taken yet stays with the
-    // system, where bytesWaiting() counts it.
-    const std::uint32_t capacity = onBytesReceived.load() != nullptr ? runCapacity : 1;
-    takeReadResult(platform.readBytes(portHandle, rxBuffer, capacity, count, readOverlapped));
-  };
-  auto startWrite = [&] {
-    txBuffer = txByte.load();
-    takeWriteResult(platform.writeByte(portHandle, &txBuffer, count, writeOverlapped));
-  };
+// Bytes the driver already holds are taken one read after another without a wait. Once stop() has
+// cleared `running` the loop gives way to the wait, where Stop is found: a device that keeps sending
+// faster than the bytes are handled would otherwise keep the worker here for ever.
+void SerialLink::readWhatIsWaiting(WorkerRun& current) {
+  ByteDeliveryWindow window(deliveringBytes);
+  while (readPending == 0 && !current.finished && running.load() != 0) {
+    startRead(current);
+  }
+}
 
-  while (!finished) {
-    {
-      // Bytes the driver already holds are taken one read after another without a wait. Once
-      // stop() has cleared `running` the loop gives way to the wait, where Stop is found: a device
-      // that keeps sending faster than the bytes are handled would otherwise keep the worker here
-      // for ever.
+void SerialLink::startRead(WorkerRun& current) {
+  // A byte handler alone reads byte by byte, so that what it has not taken yet stays with the
+  // system, where bytesWaiting() counts it.
+  const std::uint32_t capacity = onBytesReceived.load() != nullptr ? runCapacity : 1;
+  takeResult(current, LinkEvent::ReadDone,
+             platform.readBytes(portHandle, current.rxBuffer, capacity, current.count, readOverlapped));
+}
+
+void SerialLink::startWrite(WorkerRun& current) {
+  current.txBuffer = txByte.load();
+  takeResult(current, LinkEvent::WriteDone,
+             platform.writeByte(portHandle, &current.txBuffer, current.count, writeOverlapped));
+}
+
+void SerialLink::takeSignalled(WorkerRun& current, int signalled) {
+  switch (signalled) {
+    case slot(LinkEvent::Started):
+    case slot(LinkEvent::Spare):
+      break;
+    case slot(LinkEvent::Stop):
+      current.finished = true;
+      break;
+    case slot(LinkEvent::ReadDone): {
       ByteDeliveryWindow window(deliveringBytes);
-      while (readPending == 0 && !finished && running.load() != 0) {
-        startRead();
-      }
-    }
-    if (finished) {
+      takeResult(current, LinkEvent::ReadDone, platform.transferResult(portHandle, readOverlapped, current.count));
       break;
     }
-
-    const int signalled = platform.waitForAny(events, linkEventCount);
-    switch (signalled) {
-      case slot(LinkEvent::Started):
-      case slot(LinkEvent::Spare):
-        break;
-      case slot(LinkEvent::Stop):
-        finished = true;
-        break;
-      case slot(LinkEvent::ReadDone): {
-        ByteDeliveryWindow window(deliveringBytes);
-        takeReadResult(platform.transferResult(portHandle, readOverlapped, count));
-        break;
-      }
-      case slot(LinkEvent::WriteDone):
-        takeWriteResult(platform.transferResult(portHandle, writeOverlapped, count));
-        break;
-      case slot(LinkEvent::SendRequest):
-        startWrite();
-        break;
-      default:
-        noteWorkerFailure();
-        finished = true;
-        break;
-    }
+    case slot(LinkEvent::WriteDone):
+      takeResult(current, LinkEvent::WriteDone, platform.transferResult(portHandle, writeOverlapped, current.count));
+      break;
+    case slot(LinkEvent::SendRequest):
+      startWrite(current);
+      break;
+    default:
+      noteWorkerFailure();
+      current.finished = true;
+      break;
   }
+}
 
-  running.store(0);
-  // rxBuffer and txBuffer go when run() returns: no transfer may still be able to complete into
-  // them.
+// What a transfer's result means, whether it came at once or when its event was signalled. A
+// read's is taken only inside a ByteDeliveryWindow.
+void SerialLink::takeResult(WorkerRun& current, LinkEvent transfer, linkos::IoResult result) {
+  const bool read = transfer == LinkEvent::ReadDone;
+  std::uint8_t& pending = read ? readPending : writePending;
+  switch (result) {
+    case linkos::IoResult::Completed:
+      platform.resetEvent(events[slot(transfer)]);
+      pending = 0;
+      if (read) {
+        deliverBytes(current.rxBuffer, current.count);
+      } else {
+        deliver(onWriteDone);
+      }
+      break;
+    case linkos::IoResult::Pending:
+      pending = 1;
+      break;
+    case linkos::IoResult::Failed:
+      noteWorkerFailure();
+      current.finished = true;
+      break;
+  }
+}
+
+void SerialLink::cancelOutstandingTransfers() {
   if (readPending != 0) {
     platform.cancelTransfer(portHandle, readOverlapped);
     readPending = 0;
@@ -137,10 +138,6 @@ void SerialLink::run() {
   if (writePending != 0) {
     platform.cancelTransfer(portHandle, writeOverlapped);
     writePending = 0;
-  }
-  closePort();
-  if (NotifyHandler closed = onClosed.load()) {
-    closed();
   }
 }
 

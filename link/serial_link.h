@@ -83,7 +83,15 @@ class SerialLink {
  private:
   static constexpr int slot(LinkEvent event) { return static_cast<int>(event); }
   static void threadEntry(void* link);
+  // The worker's steps (link_worker.cpp), on one run's buffers and its end.
+  struct WorkerRun;
   void run();
+  void readWhatIsWaiting(WorkerRun& current);
+  void startRead(WorkerRun& current);
+  void startWrite(WorkerRun& current);
+  void takeSignalled(WorkerRun& current, int signalled);
+  void takeResult(WorkerRun& current, LinkEvent transfer, linkos::IoResult result);
+  void cancelOutstandingTransfers();
   void closePort();
   bool onWorkerThread() const;
   // Callbacks that are delivered only while `running` is set; bytes only inside a delivery window.

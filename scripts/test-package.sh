@@ -101,7 +101,7 @@ for file in usr/bin/morqa-capture usr/bin/morqa-sim \
   usr/share/man/man1/morqa-capture.1.gz usr/share/man/man1/morqa-sim.1.gz \
   usr/share/applications/morqa-capture.desktop usr/share/icons/hicolor/scalable/apps/morqa-capture.svg \
   usr/share/doc/morqa-capture/copyright usr/share/doc/morqa-capture/changelog.gz \
-  usr/share/doc/morqa-capture/terminus-font-licence.txt; do
+  usr/share/doc/morqa-capture/terminus-font-licence.txt usr/share/lintian/overrides/morqa-capture; do
   [ -f "$root/$file" ] && pass "/$file" || fail "/$file is not in the package"
 done
 

@@ -72,7 +72,9 @@ void WatcherHub::tick() {
 }
 
 void WatcherHub::stop() {
+  // The strand's state lives in the io_context's strand service, which goes with the io_context.
   timer_.reset();
+  strand_.reset();
   std::map<const Watcher*, std::shared_ptr<Watcher>> gone;
   {
     std::lock_guard guard(lock_);

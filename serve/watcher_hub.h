@@ -43,7 +43,8 @@ class WatcherHub {
   void add(const std::shared_ptr<Watcher>& watcher);
   void remove(const Watcher* watcher);
   void publish(const LiveFeed::Update& update);
-  // Drops the state's timer, which must go before the io_context does, and every watcher.
+  // Drops the state's timer and its strand, which must go before the io_context does, and every
+  // watcher.
   void stop();
 
  private:

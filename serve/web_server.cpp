@@ -51,6 +51,11 @@ struct WebServer::Running {
       : site(feed, settings), hub(feed, site), place{site, hub, counts}, work(io.get_executor()) {
     hub.run(io);
   }
+  // The pool's threads have ended, or never began: the hub's timer and strand go while the
+  // io_context is still there, however the server ends (a failed start too).
+  ~Running() { hub.stop(); }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
 
   // Every address `host` resolves to, on one port; false with `error` set when none can be
   // bound, or when the port is taken on any of them.
@@ -183,7 +188,6 @@ void WebServer::stop() {
   feed_.onUpdate(nullptr);
   running_->io.stop();
   for (std::thread& thread : running_->pool) thread.join();
-  running_->hub.stop();
   // The connections the io_context's handlers still hold go with it, and their sockets.
   running_.reset();
 }

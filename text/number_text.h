@@ -12,6 +12,13 @@ inline std::string formatted(const char* format, double value) {
   return text;
 }
 
+// A rate: one decimal from 1 up ("3.5"), two significant figures below ("0.15", a frame every 6.7 s),
+// so that a slow line shows neither 0.1 for 0.15 nor 0.0 for a rate that is not nothing.
+inline std::string rateFigure(double value) {
+  if (value >= 1 || value < 0.0001) return formatted("%.1f", value);
+  return formatted("%#.2g", value);
+}
+
 inline constexpr double bytesPerKilobyte = 1000;
 inline constexpr double bytesPerMegabyte = 1000 * 1000;
 

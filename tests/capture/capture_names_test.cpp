@@ -154,6 +154,23 @@ INSTANTIATE_TEST_SUITE_P(Table, ForceOver,
                                            ForceCase{"Folder", Found::Folder, false}),
                          [](const auto& info) { return std::string(info.param.test); });
 
+// A file another program puts under the --record name after the start-up check, before the
+// recording's first image: without --force it is left as it is, and the run says so and fails.
+TEST(RecordName, TakenAfterTheStartUpCheckIsLeftAloneWithoutForce) {
+  const TempDir folder;
+  const std::string path = folder / "run.gif";
+  DeviceSide device;
+  ChildProcess program(MORQA_CAPTURE_PATH, noDisplay,
+                       {"--no-window", "--port", device.portName(), "--frames", "1", "--record", path});
+  ASSERT_TRUE(waitUntilOpened(device, 20s)) << program.standardError();
+  std::ofstream(path) << "their file";
+  ASSERT_TRUE(device.send(wireFrame(320, 240, patternCodes(320 * 240, 3))));
+  EXPECT_EQ(program.waitForExit(30s), 1) << program.standardError();
+  EXPECT_EQ(contentsOf(path), "their file");
+  EXPECT_EQ(program.standardError(), "Not recording: " + path + ": already exists\n");
+  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"run.gif"}) << "a file was left beside it";
+}
+
 struct SharedNameCase {
   const char* test;
   // The arguments for a folder holding `real/` and `link` (a symbolic link to it); the error's

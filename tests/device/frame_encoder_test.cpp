@@ -135,6 +135,8 @@ const EncoderCase encoderCases[] = {
     {"SmallOutOfAWiderPicture", 37, 21, 50, 30, false},
     {"ClampedRequest", 400, 300, 400, 300, false},
     {"HoldingEndBytes", 64, 48, 64, 48, true},
+    // Header and codes fill the 64-byte buffer exactly: the end byte goes in a call of its own.
+    {"FillingTheBufferExactly", 6, 10, 6, 10, false},
 };
 
 std::string differencesFrom(const DecodedFrame& frame, const std::vector<std::uint32_t>& expected) {

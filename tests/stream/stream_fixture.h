@@ -19,9 +19,10 @@ struct HandedFrame {
 
 class StreamTest : public ::testing::Test {
  protected:
-  static inline std::vector<HandedFrame> handed;
-  static inline CodePicture picture{};
-  static inline PictureRect lastChanged;
+  // Static, for the frame-end handler is a plain function; defined in stream_fixture.cpp.
+  static std::vector<HandedFrame> handed;
+  static CodePicture picture;
+  static PictureRect lastChanged;
 
   void SetUp() override {
     screenDecoder = ScreenDecoder{};

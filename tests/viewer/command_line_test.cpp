@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,43 @@ TEST(HelpText, ListsEveryOptionOfTheTableWithItsValueAndHelp) {
     const std::size_t lineEnd = help.find('\n', at + 1);
     EXPECT_TRUE(help.substr(at, lineEnd - at).ends_with(option.help)) << left;
   }
+}
+
+// The man page's SYNOPSIS names every option of the table and no other, each with the value the
+// table gives it: as ".OP --name VALUE", or ".B --name" with ".I VALUE" on the next line.
+TEST(ManPage, SynopsisNamesEveryOptionWithItsValue) {
+  std::ifstream in(MORQA_MAN_PAGE_PATH);
+  ASSERT_TRUE(in) << MORQA_MAN_PAGE_PATH;
+  std::vector<std::string> lines;
+  bool inSynopsis = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(".SH")) inSynopsis = line == ".SH SYNOPSIS";
+    // Roff's "\-" is the page's minus sign.
+    for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) line.replace(at, 2, "-");
+    if (inSynopsis) lines.push_back(line);
+  }
+  ASSERT_FALSE(lines.empty()) << "the page has no SYNOPSIS";
+  std::map<std::string, std::string> table;
+  for (const OptionEntry& option : optionTable()) table[std::string(option.name)] = std::string(option.valueName);
+  std::set<std::string> named;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string name, value;
+    if (lines[i].starts_with(".OP --")) {
+      const std::string rest = lines[i].substr(4);
+      name = rest.substr(0, rest.find(' '));
+      if (rest.find(' ') != std::string::npos) value = rest.substr(rest.find(' ') + 1);
+    } else if (lines[i].starts_with(".B --")) {
+      name = lines[i].substr(3);
+      if (i + 1 < lines.size() && lines[i + 1].starts_with(".I ")) value = lines[i + 1].substr(3);
+    } else {
+      continue;
+    }
+    const auto option = table.find(name);
+    ASSERT_NE(option, table.end()) << "the SYNOPSIS names " << name << ", which the program does not take";
+    EXPECT_EQ(value, option->second) << name;
+    named.insert(name);
+  }
+  for (const auto& [name, value] : table) EXPECT_TRUE(named.count(name)) << "the SYNOPSIS leaves out " << name;
 }
 
 TEST(HelpText, IsTheOneTheReadmeShows) {

@@ -126,6 +126,29 @@ TEST_F(HeadlessCapture, FramesLimitWritesThatManyPngsEqualToTheFramesAndExits0) 
   EXPECT_EQ(namesIn(folder / "shots").size(), 3u);
 }
 
+// Frames that come in one burst, far faster than the run can stop reading: the fan-out itself lets
+// no frame past the limit, into the PNGs or into the recording, whose last picture is the second.
+TEST_F(HeadlessCapture, FramesLimitHoldsForABurstOfMoreFrames) {
+  start({"--frames", "2", "--png-dir", folder / "shots", "--verbose", "--record", folder / "run.gif"});
+  std::vector<std::uint8_t> burst;
+  for (unsigned i = 0; i < 8; ++i) {
+    const SentFrame frame{8, 4, patternCodes(8 * 4, 30 + i)};
+    const auto wire = wireFrame(frame.width, frame.height, frame.codes);
+    burst.insert(burst.end(), wire.begin(), wire.end());
+    model.feed(frame.width, frame.height, frame.codes);
+    pictures.push_back(model.pixels);
+  }
+  ASSERT_TRUE(device.send(burst));
+  EXPECT_EQ(exitStatus(), 0) << program->standardError();
+  std::vector<std::string> pngs = fileLinesOf(program->standardOutput());
+  std::erase_if(pngs, [](const std::string& line) { return !line.ends_with(".png"); });
+  EXPECT_EQ(pngs.size(), 2u) << program->standardOutput();
+  EXPECT_EQ(namesIn(folder / "shots").size(), 2u);
+  const auto images = decoded(folder / "run.gif");
+  ASSERT_FALSE(images.empty());
+  EXPECT_EQ(differencesFrom(images.back(), pictures[1]), "") << "the recording's last picture is not the second";
+}
+
 class HeadlessBaudRate : public HeadlessCapture, public ::testing::WithParamInterface<std::uint32_t> {};
 
 TEST_P(HeadlessBaudRate, OpensThePortAtTheRateGivenAndSaysItInTheStatistics) {

@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Captured 0 frames in 2.0 s (0.0 frames/s); 0 frame PNGs written as "
                                 "shots/morqa-20261224-100000-NNNNNN.png"},
                       CountCase{"One", 1, "1 frame", "COM1: 1 frame, 0 not whole, 0 bytes", "1 frame written, ",
-                                "Captured 1 frame in 2.0 s (0.5 frames/s); 1 frame PNG written as "
+                                "Captured 1 frame in 2.0 s (0.50 frames/s); 1 frame PNG written as "
                                 "shots/morqa-20261224-100000-NNNNNN.png"},
                       CountCase{"Two", 2, "2 frames", "COM1: 2 frames, 0 not whole, 0 bytes", "2 frames written, ",
                                 "Captured 2 frames in 2.0 s (1.0 frames/s); 2 frame PNGs written as "
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"Hours",
                    1'000'000,
                    {10, 1500, 3725, 0.01},
-                   "[....................]   0% 10 of 1000000 frames written, 0.0 frames/s, 1.5 kB received, 1:02:05 "
+                   "[....................]   0% 10 of 1000000 frames written, 0.010 frames/s, 1.5 kB received, 1:02:05 "
                    "elapsed, 27777:30:00 left"},
         StatusCase{"Done",
                    3,

@@ -32,16 +32,17 @@ INSTANTIATE_TEST_SUITE_P(
                  3000000,
                  "COM1: 42 frames, 0 not whole, 3204567 bytes (3.2 MB) in 12.0 s (3.5 frames/s, 267 kB/s at 3000000 "
                  "baud)"},
-        LineCase{"Kilobytes",
-                 {76805, 1, 1},
-                 6.67,
-                 115200,
-                 "COM1: 1 frame, 1 not whole, 76805 bytes (76.8 kB) in 6.7 s (0.1 frames/s, 11.5 kB/s at 115200 baud)"},
+        LineCase{
+            "Kilobytes",
+            {76805, 1, 1},
+            6.67,
+            115200,
+            "COM1: 1 frame, 1 not whole, 76805 bytes (76.8 kB) in 6.7 s (0.15 frames/s, 11.5 kB/s at 115200 baud)"},
         LineCase{"FewBytes",
                  {999, 3, 2},
                  2.0,
                  250000,
-                 "COM1: 3 frames, 2 not whole, 999 bytes in 2.0 s (1.5 frames/s, 0.5 kB/s at 250000 baud)"},
+                 "COM1: 3 frames, 2 not whole, 999 bytes in 2.0 s (1.5 frames/s, 0.50 kB/s at 250000 baud)"},
         // Asked for at the moment of connecting: no time has passed, and nothing is divided by it.
         LineCase{"NoTimeYet",
                  {0, 0, 0},

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "picture_files.h"
@@ -132,6 +133,60 @@ TEST_F(OnScreenTextTest, MessageOfAFailedKeyShowsAndThePictureComesBackExactly) 
   const std::string message = textOnceItHas("COM5");
   EXPECT_TRUE(hasText(message, "COM5")) << message;
   EXPECT_LE(timeUntilThePictureIsBack(2, 6s), 4000ms);
+  quit();
+}
+
+// Four messages, two of them wrapped, while the first is still showing: the log keeps the newest
+// three, and the band, when they need more rows than it has, leaves out the oldest of them whole,
+// never the top rows of it.
+TEST_F(OnScreenTextTest, MessagesShowWholeAndTheOldestGoesWhole) {
+  TempDir folder;
+  const std::string shots = folder / "shots folder that is gone now";
+  std::filesystem::create_directory(shots);
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--zoom", "3", "--capture-dir", shots});
+  // A frame takes the start hint away, and the disconnect's lines go before the four come.
+  press("1");
+  expectCaption(connectedCaption);
+  // Black, so that OCR reads the text alone.
+  sendFrame(device, 320, 240, filled(320, 240, 0x00));
+  expectWindowShowsTheFrames(3);
+  press("d");
+  expectCaption(selectPortCaption);
+  EXPECT_LE(timeUntilThePictureIsBack(3, 6s), 4000ms);
+  std::filesystem::remove(shots);
+
+  press("i");  // "Not connected: no statistics to show"
+  ASSERT_TRUE(hasText(textOnceItHas("statistics", 3s), "statistics"));
+  press("s");  // four rows: "Screenshot not saved: FOLDER: No such file or directory"
+  ASSERT_TRUE(
+      eventually([&] { return process->standardError().find("Screenshot not saved") != std::string::npos; }, 3s));
+  press("5");  // two rows: "COM5 (/nonexistent/morqa-test-COM5): No such file or directory"
+  press("r");  // "Not recording: no port is connected"
+  const std::string text = textOnceItHas("no port is connected", 3s);
+  EXPECT_TRUE(hasText(text, "morqa-test-COM5): No such file or directory")) << text;
+  EXPECT_TRUE(hasText(text, "Not recording: no port is connected")) << text;
+  // Neither the first message nor any row of the screenshot's, its folder's name included.
+  for (const char* gone : {"statistics", "Screenshot", "shots", "gone now"}) EXPECT_FALSE(hasText(text, gone)) << text;
+  // The screenshot not saved is a capture that failed: the status says so, not this test.
+  press("Escape");
+  EXPECT_TRUE(process->waitForExit(10s));
+}
+
+TEST_F(OnScreenTextTest, DisconnectSaysWhichPortWentBesideItsStatistics) {
+  DeviceSide device;
+  startViewer({{1, device.portName()}}, {"--zoom", "3"});
+  press("1");
+  expectCaption(connectedCaption);
+  sendFrame(device, 320, 240, filled(320, 240, 0x00));
+  expectWindowShowsTheFrames(3);
+  press("d");
+  expectCaption(selectPortCaption);
+  const std::string text = textOnceItHas("disconnected", 3s);
+  EXPECT_TRUE(hasText(text, "COM1 disconnected")) << text;
+  // Tesseract reads this font's zero as other signs now and then: the words are checked.
+  EXPECT_TRUE(hasText(text, "COM1: 1 frame,")) << text;
+  EXPECT_TRUE(hasText(text, "not whole")) << text;
   quit();
 }
 
@@ -278,6 +333,16 @@ TEST_F(SmallScreenTest, LargerZoomOpensAtTheLargestThatFitsAndPlusStopsThere) {
       window, [](const Screenshot& s) { return s.width == 640; }, 5s);
   ASSERT_TRUE(smaller);
   EXPECT_EQ(smaller->height, 480);
+  press("minus");
+  ASSERT_TRUE(waitForScreenshot(
+      window, [](const Screenshot& s) { return s.width == 320; }, 5s));
+  // At the smallest a step down changes nothing, and says so.
+  press("minus");
+  const std::string smallest = textOnceItHas("smallest");
+  EXPECT_TRUE(hasText(smallest, "Zoom 1 is the smallest")) << smallest;
+  const auto still = screenshotOf(window);
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->width, 320);
   quit();
 }
 

@@ -420,6 +420,25 @@ INSTANTIATE_TEST_SUITE_P(
                  false, " already exists (give --force to replace it)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Another program's link planted under the name between the check that it is free and the open
+// that makes the file (at that very moment, by a library loaded into the program): the open
+// refuses to go through it, and what the link leads to is left as it was.
+TEST(RawLine, ANamePlantedBeforeTheOpenIsNeverWrittenThrough) {
+  TempDir folder;
+  const std::string path = folder / "line.raw", theirs = folder / "theirs.txt";
+  writeFile(theirs, {'t', 'h', 'e', 'i', 'r', 's'});
+  ChildProcess viewer(
+      MORQA_CAPTURE_PATH,
+      {"DISPLAY", "WAYLAND_DISPLAY", "LSAN_OPTIONS=print_suppressions=0", "ASAN_OPTIONS=verify_asan_link_order=0",
+       std::string("LD_PRELOAD=") + MORQA_PLANT_NAME_AT_OPEN_PATH, "MORQA_PLANT_NAME=" + path,
+       "MORQA_PLANT_TARGET=" + theirs},
+      {"--no-window", "--port", "/nonexistent/ttyACM9", "--save-raw", path});
+  EXPECT_EQ(statusOf(viewer), 1);
+  EXPECT_EQ(viewer.standardError(), "morqa-capture: " + path + ": File exists\n");
+  EXPECT_EQ(fileText(theirs), "theirs") << "written through the planted link";
+  EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the planting did not happen";
+}
+
 TEST(RawLine, SavingADeviceNodeItselfIsRefused) {
   ChildProcess viewer(MORQA_CAPTURE_PATH, noDisplay,
                       {"--no-window", "--port", "/nonexistent/ttyACM9", "--save-raw", "/dev/null", "--force"});

@@ -7,6 +7,7 @@
 #include "port_test_fixture.h"
 #include "raw_file_model.h"
 #include "screen_model.h"
+#include "screen_text.h"
 #include "tests/support/window_captions.h"
 
 namespace {
@@ -185,6 +186,54 @@ TEST_F(RawWindowTest, APlayedFileShowsItsNamePausesStepsAFrameAndResumes) {
   quit();
   EXPECT_NE(process->standardOutput().find("Played 57615 bytes in 3 records, "), std::string::npos)
       << process->standardOutput();
+}
+
+// The same file with the on-screen text: the window says what the keys do while it plays, that it
+// is paused, and how the file ended; standard output lists no port, for none is used.
+TEST_F(RawWindowTest, APlayedFileSaysItIsPausedAndHowItEndedOnScreen) {
+  const std::string raw = folder / "paced.raw";
+  const std::vector<std::uint8_t> codes = {0x1C, 0x6C, 0xBC};
+  writePacedFile(raw, codes);
+  onScreenText = true;
+  // Zoom 3: tesseract reads the font at that size best.
+  start(MORQA_CAPTURE_PATH, portEnvironment({}), {"--play", raw, "--zoom", "3"});
+  // The frames fill the top left quarter; the text keeps to the bottom.
+  auto shows = [&](std::size_t i) {
+    return waitForScreenshot(
+        window,
+        [&](const Screenshot& s) {
+          return s.width == 960 && s.pixels[std::size_t(180) * s.width + 240] == FramePalette[codes[i]];
+        },
+        5s);
+  };
+  auto textOnceItHas = [&](const std::string& words) {
+    std::string text;
+    waitForScreenshot(
+        window, [&](const Screenshot& shot) { return readAs(text = textIn(shot), words); }, 5s);
+    return text;
+  };
+  ASSERT_TRUE(shows(0));
+  press("space");
+  const std::string paused = textOnceItHas("steps a frame");
+  EXPECT_TRUE(readAs(paused, "Paused: space resumes, . steps a frame")) << paused;
+  press("period");
+  ASSERT_TRUE(shows(1));
+  EXPECT_TRUE(readAs(textOnceItHas("Paused"), "Paused: space resumes")) << "the sign went with the step";
+  press("h");
+  const std::string help = textOnceItHas("Escape quit");
+  for (const char* words : {"space pause or resume the file", "while paused: one frame on"})
+    EXPECT_TRUE(readAs(help, words)) << help;
+  press("h");
+  press("space");
+  ASSERT_TRUE(shows(2));
+  const std::string ended = textOnceItHas("records");
+  EXPECT_TRUE(readAs(ended, "bytes in 3 records")) << ended;
+  EXPECT_FALSE(readAs(ended, "Paused")) << ended;
+  quit();
+  const std::string output = process->standardOutput();
+  for (const char* portWords : {"ports open at", "COM1", "MORQA_COM"})
+    EXPECT_EQ(output.find(portWords), std::string::npos) << output;
+  EXPECT_NE(output.find("Played 57615 bytes in 3 records, "), std::string::npos) << output;
 }
 
 // The second frame is due 2^62 us after the start, the last moment a file may have: the window

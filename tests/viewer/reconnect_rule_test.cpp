@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/linux/device_identity.h"
 #include "viewer/connection/reconnect_rule.h"
@@ -113,6 +114,30 @@ INSTANTIATE_TEST_SUITE_P(
                       SysfsCase{"BuiltInPortByItsPath", std::nullopt, std::nullopt, Choice::Open, ""},
                       SysfsCase{"BuiltInPortByItsPathWhateverIsThere", std::nullopt, Usb{"B2"}, Choice::Open, ""}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// udev names an adapter in /dev/serial/by-id by a relative link (../../ttyUSB0): each hop is
+// followed from the folder of the link, not the working folder, and the adapter plugged in again
+// under that name is opened.
+TEST(RelativeLinkRuleTest, AnAdapterKnownByItsByIdLinkIsOpenedAgain) {
+  char made[] = "/tmp/morqa-dev-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const fs::path dev = made;
+  fs::create_directories(dev / "serial/by-id");
+  fs::create_symlink("/dev/null", dev / "ttyUSB0");
+  const std::string byId = (dev / "serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0").string();
+  fs::create_symlink("../../ttyUSB0", byId);
+  FakeSysfs sysfs;
+  sysfs.put(Usb{"A1"});
+  const DeviceIdentity left = sysfs.identify(byId);
+  EXPECT_EQ(left.names, (std::vector<std::string>{byId, (dev / "ttyUSB0").string(), "/dev/null"}));
+  EXPECT_EQ(left.kind, DeviceIdentity::Kind::Identified);
+  sysfs.put(Usb{"A1", "1-4"});
+  const ReconnectChoice choice = chooseReconnect(left, sysfs.identify(byId));
+  EXPECT_EQ(choice.kind, Choice::Open);
+  EXPECT_EQ(choice.device, "/dev/null");
+  std::error_code ignored;
+  fs::remove_all(dev, ignored);
+}
 
 // A pseudo-terminal of the test's own, held open while it lives, and a link to it.
 class Terminal {

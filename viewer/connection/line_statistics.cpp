@@ -12,7 +12,8 @@ std::string sizeText(std::uint64_t bytes) {
 
 // A slow device still shows a figure other than 0.
 std::string rateText(double kilobytesPerSecond) {
-  return formatted(kilobytesPerSecond >= 100 ? "%.0f kB/s" : "%.1f kB/s", kilobytesPerSecond);
+  return kilobytesPerSecond >= 100 ? formatted("%.0f kB/s", kilobytesPerSecond)
+                                   : rateFigure(kilobytesPerSecond) + " kB/s";
 }
 
 }  // namespace
@@ -23,6 +24,6 @@ std::string lineStatisticsText(const std::string& portName, const LineTotals& to
   const double kilobytesPerSecond = seconds > 0 ? totals.bytes / bytesPerKilobyte / seconds : 0;
   return portName + ": " + std::to_string(totals.frames) + (totals.frames == 1 ? " frame, " : " frames, ") +
          std::to_string(totals.framesNotWhole) + " not whole, " + sizeText(totals.bytes) + " in " +
-         formatted("%.1f s", seconds) + " (" + formatted("%.1f frames/s, ", framesPerSecond) +
+         formatted("%.1f s", seconds) + " (" + rateFigure(framesPerSecond) + " frames/s, " +
          rateText(kilobytesPerSecond) + " at " + std::to_string(baudRate) + " baud)";
 }

@@ -72,6 +72,7 @@ class PortConnectionOwner {
   std::uint32_t lineRate() const { return baudRate; }
   void setAutomaticReconnect(bool on) { automaticReconnect = on; }
   const std::string& portName() const { return connection.portName; }
+  bool running() const { return connection.running; }
 
   // The link's worker.
   void opened() const;
@@ -254,6 +255,8 @@ std::uint32_t lineRate() { return owner.lineRate(); }
 void setAutomaticReconnect(bool on) { owner.setAutomaticReconnect(on); }
 
 void attendToLink() { owner.attend(); }
+
+bool connectionRunning() { return owner.running(); }
 
 const std::string& connectionPortName() { return owner.portName(); }
 

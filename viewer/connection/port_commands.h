@@ -50,5 +50,8 @@ void attendToLink();
 // when none runs.
 bool printLineStatistics();
 
+// Whether a link's worker runs (a port opened and not yet closed or gone).
+bool connectionRunning();
+
 // The name the current (or last) connection was opened by: "COM<n>" or a device path.
 const std::string& connectionPortName();

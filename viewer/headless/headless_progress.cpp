@@ -42,7 +42,7 @@ std::string startLine(const HeadlessRun& run) {
 
 std::string statusLine(const HeadlessRun& run, const ProgressFigures& figures) {
   std::string line;
-  const std::string rate = formatted("%.1f frames/s", figures.framesPerSecond);
+  const std::string rate = rateFigure(figures.framesPerSecond) + " frames/s";
   const std::string elapsed = clockText(figures.seconds) + " elapsed";
   if (run.frameLimit == 0) {
     line = counted(figures.framesWritten, "frame") + " written";
@@ -70,7 +70,7 @@ std::string endLine(const HeadlessRun& run, std::uint64_t framesCaptured, double
                     const std::string& pngStem) {
   const double rate = seconds > 0 ? static_cast<double>(framesCaptured) / seconds : 0;
   std::string line = "Captured " + counted(framesCaptured, "frame") + " in " + formatted("%.1f s", seconds) + " (" +
-                     formatted("%.1f frames/s", rate) + ")";
+                     rateFigure(rate) + " frames/s" + ")";
   if (!run.pngDir.empty()) {
     line += "; " + counted(pngsWritten, "frame PNG") + " written";
     if (!pngStem.empty()) line += " as " + pngStem + "NNNNNN.png";

@@ -26,7 +26,7 @@ constexpr std::uint32_t recordingDotColour = 0xE81E1E;
 constexpr auto helpShowTime = std::chrono::seconds(10);
 constexpr int barHeight = 8;
 constexpr int recordingDotSize = 9;
-// The message band keeps the newest rows when the messages need more.
+// The rows the messages may take at the bottom of the picture.
 constexpr std::size_t mostMessageRows = 6;
 
 bool textShown = true;
@@ -115,15 +115,22 @@ OsdBox recordingSign(Clock::duration elapsed) {
   return box;
 }
 
+// Lasting status first, then the newest messages that fit, each whole: when the band is full the
+// oldest goes, all of it, and the newest shows whole however long it is.
 OsdBox messageBand(const std::vector<std::string>& statusLines, const std::vector<std::string>& messages) {
   std::vector<std::string> rows;
-  for (const std::string& message : messages)
-    for (const std::string& row : wrapText(message, osdColumnsAcross())) rows.push_back(row);
-  if (rows.size() > mostMessageRows) rows.erase(rows.begin(), rows.end() - mostMessageRows);
-  std::vector<std::string> status;
   for (const std::string& line : statusLines)
-    for (const std::string& row : wrapText(line, osdColumnsAcross())) status.push_back(row);
-  rows.insert(rows.begin(), status.begin(), status.end());
+    for (const std::string& row : wrapText(line, osdColumnsAcross())) rows.push_back(row);
+  std::vector<std::vector<std::string>> kept;
+  std::size_t messageRows = 0;
+  for (std::size_t newest = messages.size(); newest-- > 0;) {
+    std::vector<std::string> wrapped = wrapText(messages[newest], osdColumnsAcross());
+    if (!kept.empty() && messageRows + wrapped.size() > mostMessageRows) break;
+    messageRows += wrapped.size();
+    kept.push_back(std::move(wrapped));
+  }
+  std::reverse(kept.begin(), kept.end());
+  for (const std::vector<std::string>& message : kept) rows.insert(rows.end(), message.begin(), message.end());
   OsdBox box = textBox(0, 0, rows, textColour, boxColour);
   box.area.w = canvasWidth;
   const int shift = canvasHeight - box.area.h;
@@ -135,7 +142,7 @@ OsdBox messageBand(const std::vector<std::string>& statusLines, const std::vecto
 std::vector<OsdBox> wantedBoxes(const OnScreenFacts& facts, Clock::time_point now) {
   std::vector<OsdBox> boxes;
   if (!textShown) return boxes;
-  if (!facts.connected && facts.framesShown == 0)
+  if (!facts.connected && facts.framesShown == 0 && !facts.playing)
     boxes.push_back(textBox(osdBoxPadding, osdBoxPadding, hintLines(facts), textColour, boxColour));
   if (facts.connected && facts.firstFrame.framesDrawn == 0) boxes.push_back(progressBox(facts));
   if (helpShown && now - helpShownAt >= helpShowTime) helpShown = false;

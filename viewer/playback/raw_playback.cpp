@@ -221,7 +221,8 @@ void stopPlayback() {
                      " s of " + p.path;
   if (!p.finished.load()) line += ", stopped before its end";
   if (p.cut) line += "; the record at byte " + std::to_string(p.cutOffset) + " is cut short and was left out";
-  printLine(stdout, "%s\n", line.c_str());
+  // On screen as well: a window user started from a menu has no console to read it on.
+  tellUser(stdout, "%s\n", line.c_str());
   std::fflush(stdout);
   if (!p.failure.empty()) printLine(stderr, "%s: %s: %s\n", programName, p.path.c_str(), p.failure.c_str());
   delete playing;

@@ -21,7 +21,9 @@ bool reportZoomChange(const ZoomChange& change) {
   const std::string zoom = "Zoom " + std::to_string(change.zoom);
   switch (change.outcome) {
     case Outcome::Changed:
+      break;
     case Outcome::AtSmallest:
+      logMessage(zoom + " is the smallest");
       break;
     case Outcome::AtLargest:
       logMessage(zoom + " is the largest");
@@ -40,6 +42,15 @@ bool reportZoomChange(const ZoomChange& change) {
 void endConnection() {
   stopPlayback();
   disconnectPort();
+}
+
+// The statistics line the disconnect prints, and under it on screen which port went.
+void disconnectOnKey() {
+  const bool wasConnected = connectionRunning();
+  // The name the connection keeps is said after it has ended.
+  const std::string& name = connectionPortName();
+  endConnection();
+  if (wasConnected) logMessage(name + " disconnected");
 }
 
 }  // namespace
@@ -63,7 +74,7 @@ std::optional<int> handlePendingEvents() {
         connectPort(command.port);
         break;
       case ViewerCommand::Kind::DisconnectPort:
-        endConnection();
+        disconnectOnKey();
         break;
       case ViewerCommand::Kind::ZoomIn:
       case ViewerCommand::Kind::ZoomOut:

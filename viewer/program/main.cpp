@@ -97,7 +97,8 @@ int main(int argc, char* argv[]) {
     setConnectionListeners(headlessListeners);
     const int status = runHeadlessCapture(options);
     stopServing();
-    return finishLineSaving() || status != exitDone ? status : exitFailed;
+    const bool lineSavedWhole = finishLineSaving();
+    return status == exitDone && !lineSavedWhole ? exitFailed : status;
   }
 
   setConnectionListeners(windowListeners);
@@ -105,15 +106,18 @@ int main(int argc, char* argv[]) {
   setLineRate(options.baudRate);
   setOnScreenTextShown(!options.noOsd);
   startViewer(options.zoomChosen ? options.zoom : zoomForScreenScale());
-  const std::vector<PortChoice> ports = printPortChoices(options.baudRate);
-  if (!options.port.empty()) givePortKeyTo(options.port, ports);
-  setStartPorts(ports);
-  // However the program ends, the watcher's thread is joined first.
-  if (startPortListWatch(ports))
-    std::atexit(stopPortListWatch);
-  else
-    tellUser(stderr, "Cannot watch for ports that come and go: %s; the list stays as it was at start\n",
-             std::strerror(errno));
+  // A played file needs no port: its lines and advice would only mislead.
+  if (options.playPath.empty()) {
+    const std::vector<PortChoice> ports = printPortChoices(options.baudRate);
+    if (!options.port.empty()) givePortKeyTo(options.port, ports);
+    setStartPorts(ports);
+    // However the program ends, the watcher's thread is joined first.
+    if (startPortListWatch(ports))
+      std::atexit(stopPortListWatch);
+    else
+      tellUser(stderr, "Cannot watch for ports that come and go: %s; the list stays as it was at start\n",
+               std::strerror(errno));
+  }
   const bool makeCaptureFolder = chooseCaptureFolder(options, fromConsole);
   setCaptureFolder(options.captureDir);
   startCapture(options, makeCaptureFolder);

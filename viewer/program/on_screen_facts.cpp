@@ -39,6 +39,7 @@ OnScreenFacts gatherOnScreenFacts() {
       portLines.empty()
           ? std::vector<std::string>{"Plug in the device's USB adapter: it is listed here when it appears"}
           : portLines;
+  if (playbackPaused()) facts.statusLines.emplace_back("Paused: space resumes, . steps a frame");
   if (facts.connected) {
     OnScreenFacts::FirstFrame& frame = facts.firstFrame;
     frame.framesDrawn = lineCounts.framesDrawn.load(std::memory_order_relaxed);

@@ -20,6 +20,7 @@
 #include "viewer/window/video_driver_check.h"
 #include "viewer/window/video_driver_choice.h"
 #include "viewer/window/window_handoff_sink.h"
+#include "viewer/window/window_icon.h"
 #include "viewer/window/window_presenter.h"
 
 namespace {
@@ -60,6 +61,7 @@ void startViewer(int zoom) {
   if (const SDL_VideoInfo* screen = SDL_GetVideoInfo()) noteScreenSize(screen->current_w, screen->current_h);
   const int askedZoom = zoom;
   zoom = std::min(zoom, largestFittingZoom());
+  setWindowIcon();
   if (!openWindow(zoom)) failStartUp("Unable to set X_ResolutionxY_Resolution video: %s\n", SDL_GetError());
 
   endProcessWhenDisplayIsLost();
