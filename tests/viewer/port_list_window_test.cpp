@@ -57,8 +57,9 @@ TEST_F(PortListWindowTest, PathThatAppearsAfterStartIsListedWithinASecondAndGoes
   ASSERT_TRUE(before);
   fs::create_symlink(device.portName(), chosen);
   const std::string listed = textOnceChangedFrom(*before, 1s);
-  // The folder's name ends in random letters, which OCR may not all get right.
-  EXPECT_TRUE(readAs(listed, "2 COM2 /tmp/") && readAs(listed, "/com2")) << listed;
+  // The folder's name ends in random letters, which OCR may not all get right (nor the space
+  // after them): the line's start and its description say which port it is.
+  EXPECT_TRUE(readAs(listed, "2 COM2 /tmp/") && readAs(listed, "chosen by MORQA")) << listed;
   EXPECT_FALSE(readAs(listed, "Plug in")) << listed;
 
   const auto withPort = screenshotOf(window);
