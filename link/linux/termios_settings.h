@@ -2,7 +2,7 @@
 // false with errno set when the device refuses or cannot express what was asked.
 #pragma once
 
-#include "link/platform.h"
+#include "link/line_settings.h"
 
 // Reads wait without time-out for their first byte and return what has arrived: VMIN 1, VTIME 0.
 bool applyReadTimeouts(int fd);
