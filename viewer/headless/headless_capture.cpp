@@ -118,7 +118,6 @@ int runHeadlessCapture(const ViewerOptions& options) {
     return exitFailed;
   }
   setFanOutWaiterWakeUp(requestMainThreadWakeUp);
-  catchStopSignals();
   clearFrameStore();
   setFrameEndHandler(fanOutFrame);
   setFrameLimit(options.frameLimit);

@@ -25,6 +25,7 @@
 #include "viewer/osd/overlay.h"
 #include "viewer/playback/raw_playback.h"
 #include "viewer/process/console_start.h"
+#include "viewer/process/stop_signals.h"
 #include "viewer/program/on_screen_facts.h"
 #include "viewer/program/viewer.h"
 #include "viewer/saving/line_saving.h"
@@ -81,6 +82,9 @@ int main(int argc, char* argv[]) {
     printLine(stdout, "%s %s\n", programName, programVersion);
     return exitDone;
   }
+  // From the first moment a script can see the program running (the serving line, a file being
+  // saved), a stop signal ends it through its own ending: files finished, threads joined.
+  catchStopSignals();
   for (std::string* path : {&options.captureDir, &options.recordPath, &options.pngDir}) *path = systemPath(*path);
   if (const std::string problem = captureStartProblem(options); !problem.empty()) {
     printLine(stderr, "%s: %s\n", programName, problem.c_str());
