@@ -23,6 +23,7 @@ run() {
 capture="$build/viewer/morqa-capture"
 run "$bench/morqa-bench-stream" --benchmark_color=false
 run "$bench/morqa-bench-decode-only" --benchmark_color=false
+run "$bench/morqa-bench-screen-check" --benchmark_color=false
 run "$bench/morqa-bench-pipe"
 run "$bench/morqa-bench-recording"
 run "$bench/morqa-bench-screen-latency" "$capture" "$bench/libmorqa_update_rect_probe.so" --reference "$(dirname "$0")/reference_viewer.py" "$bench/libmorqa_update_window_probe.so"

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 #include "stream/line_counts.h"
 #include "viewer/capturing/capture_session.h"
+#include "viewer/capturing/screen_check_session.h"
 #include "viewer/connection/keyed_ports.h"
 #include "viewer/connection/port_commands.h"
 #include "viewer/playback/raw_playback.h"
@@ -33,6 +35,7 @@ OnScreenFacts gatherOnScreenFacts() {
           ? std::vector<std::string>{"Plug in the device's USB adapter: it is listed here when it appears"}
           : portLines;
   if (playbackPaused()) facts.statusLines.emplace_back("Paused: space resumes, . steps a frame");
+  if (std::string waiting = screenCheckWaitingLine(); !waiting.empty()) facts.statusLines.push_back(std::move(waiting));
   if (facts.connected) {
     OnScreenFacts::FirstFrame& frame = facts.firstFrame;
     frame.framesDrawn = lineCounts.framesDrawn.load(std::memory_order_relaxed);
