@@ -41,6 +41,8 @@ run "$bench/morqa-bench-headless-capture-rate" "$capture"
 run "$bench/morqa-bench-reference-comparison" "$capture" "$(dirname "$0")/reference_viewer.py" ${MORQA_BENCH_EARLIER_BUILD:+"$MORQA_BENCH_EARLIER_BUILD"}
 # The web view with its watchers and headless Chromium, in Python beside the web view's tests.
 run /usr/bin/python3 "$(dirname "$0")/serve_benchmark.py" "$capture"
+# The web view under many connections: 1,000 watchers, 2,000 at once, 1,000 slow ones, the memory after.
+run /usr/bin/python3 "$(dirname "$0")/serve_attack_benchmark.py" "$capture"
 # The Windows build under Wine (rows 7h, 7i), where Wine and a Windows build (make windows-build)
 # are there: MORQA_BENCH_WINDOWS_BUILD (build-windows beside this script's tree) and, for the
 # comparison, MORQA_BENCH_EARLIER_WINDOWS_BUILD, an earlier build's Windows build folder.
