@@ -23,6 +23,7 @@ run() {
 capture="$build/viewer/morqa-capture"
 run "$bench/morqa-bench-stream" --benchmark_color=false
 run "$bench/morqa-bench-decode-only" --benchmark_color=false
+run "$bench/morqa-bench-screen-check" --benchmark_color=false
 run "$bench/morqa-bench-pipe"
 run "$bench/morqa-bench-recording"
 run "$bench/morqa-bench-screen-latency" "$capture" "$bench/libmorqa_update_rect_probe.so" --reference "$(dirname "$0")/reference_viewer.py" "$bench/libmorqa_update_window_probe.so"
@@ -40,6 +41,8 @@ run "$bench/morqa-bench-headless-capture-rate" "$capture"
 run "$bench/morqa-bench-reference-comparison" "$capture" "$(dirname "$0")/reference_viewer.py" ${MORQA_BENCH_EARLIER_BUILD:+"$MORQA_BENCH_EARLIER_BUILD"}
 # The web view with its watchers and headless Chromium, in Python beside the web view's tests.
 run /usr/bin/python3 "$(dirname "$0")/serve_benchmark.py" "$capture"
+# The web view under many connections: 1,000 watchers, 2,000 at once, 1,000 slow ones, the memory after.
+run /usr/bin/python3 "$(dirname "$0")/serve_attack_benchmark.py" "$capture"
 # The Windows build under Wine (rows 7h, 7i), where Wine and a Windows build (make windows-build)
 # are there: MORQA_BENCH_WINDOWS_BUILD (build-windows beside this script's tree) and, for the
 # comparison, MORQA_BENCH_EARLIER_WINDOWS_BUILD, an earlier build's Windows build folder.

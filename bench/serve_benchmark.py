@@ -136,5 +136,6 @@ def paint_latency(frames=100):
         f"{len(latencies)} of {frames} frames")
 
 
-frame_rates()
-paint_latency()
+if __name__ == "__main__":
+    frame_rates()
+    paint_latency()

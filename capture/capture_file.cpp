@@ -122,3 +122,9 @@ FileCallTimer::~FileCallTimer() {
   account->fileCallSince.store(0, std::memory_order_relaxed);
   account->fileCallsDone.fetch_add(nowInNanoseconds() - start, std::memory_order_relaxed);
 }
+
+bool writeWholeFileReplacing(const std::string& path, const void* data, std::size_t size, std::string& error) {
+  PendingFile file;
+  return file.create(folderOf(path), error) && file.write(data, size, error) && file.publishReplacing(path, error) &&
+         file.close(error);
+}

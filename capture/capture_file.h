@@ -88,3 +88,7 @@ class PendingFile {
   std::string name;           // once published
   bool published = false;
 };
+
+// The whole of `size` bytes as the file `path`, moved over whatever file or link is there, or
+// nothing at all: the one-shot files of a run's end (a screen check's pictures and report).
+bool writeWholeFileReplacing(const std::string& path, const void* data, std::size_t size, std::string& error);

@@ -38,3 +38,20 @@ std::vector<std::uint8_t> encodePng(const std::uint8_t* codes, int width, int he
   bytes.resize(size);
   return bytes;
 }
+
+std::vector<std::uint8_t> encodeRgbPng(const std::uint8_t* rgb, int width, int height, std::string& error) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> bytes(PNG_IMAGE_PNG_SIZE_MAX(image));
+  png_alloc_size_t size = bytes.size();
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb, 0, nullptr)) {
+    error = image.message;
+    return {};
+  }
+  bytes.resize(size);
+  return bytes;
+}

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "serve/system_sockets.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -29,7 +31,7 @@ HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, SessionPlace& plac
 HttpSession::~HttpSession() {
   if (watching_) place_.hub.remove(this);
   if (!overLimit_) --place_.counts.served;
-  --place_.counts.open;
+  if (--place_.counts.open == 0) returnFreedMemory();
 }
 
 void HttpSession::start(Clock::time_point accepted) {

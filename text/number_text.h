@@ -28,3 +28,10 @@ inline std::string roundedSize(std::uint64_t bytes) {
   if (bytes >= bytesPerKilobyte) return formatted("%.1f kB", static_cast<double>(bytes) / bytesPerKilobyte);
   return "";
 }
+
+// "1,234,567": a count with its thousands set apart, as the screen check's lines give pixels.
+inline std::string groupedThousands(std::uint64_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}

@@ -1,5 +1,6 @@
 #include "serve/system_sockets.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -28,3 +29,5 @@ int descriptorLimit() {
   }
   return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 30));
 }
+
+void returnFreedMemory() { malloc_trim(0); }

@@ -10,3 +10,6 @@ void claimPortAlone(boost::asio::ip::tcp::acceptor& acceptor) {
 
 // Sockets are handles on Windows, bounded by memory rather than by a count per process.
 int descriptorLimit() { return 0; }
+
+// The process heap gives back whole free blocks by itself.
+void returnFreedMemory() {}

@@ -56,8 +56,9 @@ TEST(ExitStatusTable, IsTheManPagesTable) {
 }
 
 TEST(ExitStatusTable, ListsTheStatusesTheProgramGives) {
-  const std::vector<std::pair<std::string, int>> statuses = {
-      {"0", exitDone}, {"1", exitFailed}, {"2", exitBadCommandLine}, {"3", exitDeviceGone}, {"128+N", exitSignalBase}};
+  const std::vector<std::pair<std::string, int>> statuses = {{"0", exitDone},           {"1", exitFailed},
+                                                             {"2", exitBadCommandLine}, {"3", exitDeviceGone},
+                                                             {"4", exitNotSeen},        {"128+N", exitSignalBase}};
   const Entries entries = tableEntries();
   ASSERT_EQ(entries.size(), statuses.size());
   for (std::size_t i = 0; i < statuses.size(); ++i) {

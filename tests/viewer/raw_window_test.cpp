@@ -116,41 +116,6 @@ TEST_F(RawWindowTest, AReconnectWhileSavingIsAnEndRecordAndTheSecondConnectionPl
   EXPECT_TRUE(last->front().pixels == shownLive) << "the second connection's frame plays otherwise than it showed";
 }
 
-constexpr std::size_t mostRecordBytes = 65536;
-
-// A raw file written as docs/raw-format.md describes it, a record a frame, each frame
-// `delays[i]` microseconds after the one before (the first after the start).
-void writeTimedRawFile(const std::string& path, const std::vector<std::vector<std::uint8_t>>& frames,
-                       const std::vector<std::uint64_t>& delays) {
-  std::vector<std::uint8_t> bytes = {'M', 'O', 'R', 'Q', 'A', 'R', 'A', 'W', 1, 0, 0, 0, 0x00, 0x10, 0x0E, 0x00};
-  bytes.insert(bytes.end(), 8, 0x00);
-  auto varint = [&](std::uint64_t value) {
-    for (; value >= 0x80; value >>= 7) bytes.push_back(static_cast<std::uint8_t>(value | 0x80));
-    bytes.push_back(static_cast<std::uint8_t>(value));
-  };
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    // A record holds at most 65,536 bytes: a larger frame goes on in records at no delay.
-    const auto& frame = frames[i];
-    for (std::size_t at = 0; at < frame.size(); at += mostRecordBytes) {
-      const std::size_t size = std::min(mostRecordBytes, frame.size() - at);
-      varint(at != 0 ? 0 : delays[i]);
-      varint(size);
-      bytes.insert(bytes.end(), frame.begin() + static_cast<std::ptrdiff_t>(at),
-                   frame.begin() + static_cast<std::ptrdiff_t>(at + size));
-    }
-  }
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The first frame `firstDelay` after the start, each other `delay` after the one before.
-void writeRawFile(const std::string& path, const std::vector<std::vector<std::uint8_t>>& frames,
-                  std::uint64_t firstDelay, std::uint64_t delay) {
-  std::vector<std::uint64_t> delays(frames.size(), delay);
-  if (!delays.empty()) delays[0] = firstDelay;
-  writeTimedRawFile(path, frames, delays);
-}
-
 // 160x120 frames at 0.1 s, 3.1 s and 6.1 s.
 void writePacedFile(const std::string& path, const std::vector<std::uint8_t>& codes) {
   std::vector<std::vector<std::uint8_t>> frames;
@@ -221,7 +186,7 @@ TEST_F(RawWindowTest, APlayedFileSaysItIsPausedAndHowItEndedOnScreen) {
   EXPECT_TRUE(readAs(textOnceItHas("Paused"), "Paused: space resumes")) << "the sign went with the step";
   press("h");
   const std::string help = textOnceItHas("Escape quit");
-  for (const char* words : {"space pause or resume the file", "while paused: one frame on"})
+  for (const char* words : {"space . pause or resume; one frame on", "Escape quit"})
     EXPECT_TRUE(readAs(help, words)) << help;
   press("h");
   press("space");
@@ -322,7 +287,7 @@ TEST_F(RawWindowTest, APlayedFileIsRecordedByItsOwnTimesAtItsPaceFastAndWithoutA
     shown.push_back(expected.pixels);
   }
   const std::string raw = folder / "timed.raw";
-  writeTimedRawFile(raw, frames, delays);
+  writeRawFile(raw, frames, delays);
   const auto recordings = recordedThreeWays(raw);
   ASSERT_EQ(recordings.size(), 3u);
   const auto& paced = recordings[0];

@@ -118,3 +118,66 @@ TEST_F(WineServeTest, ThePageAndTheCurrentPictureAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// How much of each watcher's stream has come: its answer's status line and a first state event.
+bool everyStreamStarted(std::vector<tcp::socket>& watchers, std::chrono::seconds most) {
+  std::vector<std::string> received(watchers.size());
+  std::vector<pollfd> waiting;
+  for (auto& watcher : watchers) waiting.push_back({watcher.native_handle(), POLLIN, 0});
+  const auto until = std::chrono::steady_clock::now() + most;
+  std::size_t started = 0;
+  while (started < watchers.size() && std::chrono::steady_clock::now() < until) {
+    if (poll(waiting.data(), waiting.size(), 100) <= 0) continue;
+    for (std::size_t n = 0; n < watchers.size(); ++n) {
+      if ((waiting[n].revents & POLLIN) == 0 || waiting[n].fd < 0) continue;
+      char chunk[4096];
+      boost::beast::error_code error;
+      const std::size_t got = watchers[n].read_some(boost::asio::buffer(chunk), error);
+      if (error) return false;
+      received[n].append(chunk, got);
+      if (received[n].starts_with("HTTP/1.1 200") && received[n].find("event: state") != std::string::npos) {
+        waiting[n].fd = -1;
+        ++started;
+      }
+    }
+  }
+  return started == watchers.size();
+}
+
+}  // namespace
+
+TEST_F(WineServeTest, AHundredWatchersAreServedWhileASlowConnectionIsCut10SAfterItsAccept) {
+  start({"--port", "1", "--serve", "0"});
+  if (HasFatalFailure()) return;
+  const int served = servedPort();
+  ASSERT_NE(served, 0) << "no start line in: " << process->standardOutput();
+  const tcp::endpoint server(boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(served));
+  boost::asio::io_context context;
+
+  tcp::socket slow(context);
+  slow.connect(server);
+  const auto slowSince = std::chrono::steady_clock::now();
+  std::vector<tcp::socket> watchers;
+  for (int n = 0; n < 100; ++n) {
+    tcp::socket& watcher = watchers.emplace_back(context);
+    boost::beast::error_code error;
+    watcher.connect(server, error);
+    ASSERT_FALSE(error) << "watcher " << n << ": " << error.message();
+    boost::asio::write(watcher, boost::asio::buffer(std::string_view("GET /events HTTP/1.1\r\nHost: x\r\n\r\n")));
+  }
+  EXPECT_TRUE(everyStreamStarted(watchers, 10s));
+
+  // A header byte a second from the accept on: its head is never whole in time.
+  const std::string_view head = "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: aaaaaaaaaaaaaaaaaaaa\r\n\r\n";
+  double closedAfter = -1;
+  for (std::size_t sent = 0; sent < head.size() && closedAfter < 0; ++sent) {
+    boost::beast::error_code error;
+    boost::asio::write(slow, boost::asio::buffer(head.substr(sent, 1)), error);
+    if (!error && secondsUntilClosed(slow, 1s) < 0) continue;
+    closedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - slowSince).count();
+  }
+  EXPECT_GE(closedAfter, 9.5);
+  EXPECT_LE(closedAfter, 12);
+}

@@ -12,6 +12,7 @@
 #include "text/counted_words.h"
 #include "text/user_message.h"
 #include "viewer/capturing/capture_session.h"
+#include "viewer/capturing/screen_check_session.h"
 #include "viewer/connection/port_commands.h"
 #include "viewer/headless/headless_progress.h"
 #include "viewer/headless/terminal_status.h"
@@ -78,7 +79,9 @@ int waitForTheEnd(const ViewerOptions& options, StatusLine& status) {
   for (;;) {
     const std::uint64_t frames = framesFannedOut();
     if (limit != 0 && frames >= limit) return exitDone;
+    if (const auto checked = attendToScreenCheck(false)) return *checked;
     if (const int signal = stopSignalReceived()) {
+      if (screenCheckRunning()) return exitSignalBase + signal;
       if (limit == 0) return exitDone;
       printLine(stderr, "%s: stopped after %llu of %s\n", programName, static_cast<unsigned long long>(frames),
                 counted(limit, "frame").c_str());
@@ -102,7 +105,9 @@ int waitForTheEnd(const ViewerOptions& options, StatusLine& status) {
 int waitForThePlaybacksEnd(const ViewerOptions& options, StatusLine& status) {
   for (;;) {
     if (options.frameLimit != 0 && framesFannedOut() >= options.frameLimit) return exitDone;
-    if (playbackFinished()) return exitDone;
+    const bool finished = playbackFinished();
+    if (const auto checked = attendToScreenCheck(finished)) return *checked;
+    if (finished) return exitDone;
     if (const int signal = stopSignalReceived()) return exitSignalBase + signal;
     status.update(options);
     waitForMainThreadWork();
@@ -118,12 +123,12 @@ int runHeadlessCapture(const ViewerOptions& options) {
     return exitFailed;
   }
   setFanOutWaiterWakeUp(requestMainThreadWakeUp);
-  catchStopSignals();
   clearFrameStore();
   setFrameEndHandler(fanOutFrame);
   setFrameLimit(options.frameLimit);
   setLineRate(options.baudRate);
   startCapture(options);
+  startScreenCheck();
   const bool playing = !options.playPath.empty();
   const HeadlessRun run{playing ? options.playPath : options.port, options.frameLimit, options.pngDir,
                         options.recordPath};
@@ -148,6 +153,7 @@ int runHeadlessCapture(const ViewerOptions& options) {
     disconnectPort();
     finishCapture();
     statusLine.end();
+    finishScreenCheck();
   }
   // A capture that was not written whole fails a run that otherwise succeeded; a run that ended
   // early says why instead.

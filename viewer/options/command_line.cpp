@@ -79,6 +79,44 @@ OptionProblem storeServeToken(ViewerOptions& options, std::string_view value) {
   return std::nullopt;
 }
 
+// Repeatable options gather their values in order.
+template <auto field>
+OptionProblem storeAnotherName(ViewerOptions& options, std::string_view value) {
+  if (value.empty()) return "needs a non-empty name";
+  (options.*field).emplace_back(value);
+  return std::nullopt;
+}
+
+OptionProblem storeWithin(ViewerOptions& options, std::string_view value) {
+  double seconds = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  const bool plain = !value.empty() &&
+                     std::all_of(value.begin(), value.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+  if (!plain || ec != std::errc() || end != value.data() + value.size() || seconds <= 0 ||
+      seconds > longestWithinSeconds)
+    return "takes a number of seconds above 0, at most 86400, not '" + std::string(value) + "'";
+  options.withinSeconds = seconds;
+  options.withinGiven = true;
+  return std::nullopt;
+}
+
+OptionProblem storeIgnore(ViewerOptions& options, std::string_view value) {
+  std::vector<std::uint64_t> parts;
+  for (std::size_t from = 0;;) {
+    const std::size_t comma = value.find(',', from);
+    const auto number = wholeNumber(value.substr(from, comma == std::string_view::npos ? comma : comma - from));
+    if (!number || *number > canvasWidth) break;
+    parts.push_back(*number);
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  if (parts.size() != 4 || std::count(value.begin(), value.end(), ',') != 3)
+    return "takes X,Y,W,H, four whole numbers of the picture's pixels, not '" + std::string(value) + "'";
+  options.ignoreAreas.push_back(
+      {static_cast<int>(parts[0]), static_cast<int>(parts[1]), static_cast<int>(parts[2]), static_cast<int>(parts[3])});
+  return std::nullopt;
+}
+
 // The short spellings users of each system try first.
 constexpr std::string_view helpSpellings[] = {"-h", "/?"};
 
@@ -120,6 +158,12 @@ constexpr OptionEntry options[] = {
      storeFlag<&ViewerOptions::noOsd>},
     {"--verbose", "", "with --no-window: list every file written on standard output",
      storeFlag<&ViewerOptions::verbose>},
+    {"--expect", "REF.png", "end once the picture equals REF.png (again: more, in order); exit 4 if not in time",
+     storeAnotherName<&ViewerOptions::expectPaths>},
+    {"--within", "SECONDS", "with --expect: each reference's time, from the one before; default 30", storeWithin},
+    {"--ignore", "X,Y,W,H", "with --expect: never compare this area (a clock); again for more", storeIgnore},
+    {"--junit", "FILE.xml", "with --expect: write the check's outcome as a JUnit XML report",
+     storeName<&ViewerOptions::junitPath>},
 };
 
 const OptionEntry* findOption(std::string_view name) {
@@ -142,6 +186,13 @@ std::string combinationProblem(const ViewerOptions& o) {
   if (!o.noWindow && !o.pngDir.empty()) return failure("--png-dir works only with --no-window");
   if (!o.noWindow && o.verbose) return failure("--verbose works only with --no-window");
   if (!o.serve && !o.serveToken.empty()) return failure("--serve-token works only with --serve");
+  if (o.expectPaths.empty() && (o.withinGiven || !o.ignoreAreas.empty() || !o.junitPath.empty()))
+    return failure(std::string(o.withinGiven            ? "--within"
+                               : !o.ignoreAreas.empty() ? "--ignore"
+                                                        : "--junit") +
+                   " works only with --expect");
+  if (!o.expectPaths.empty() && o.frameLimit != 0)
+    return failure("--expect ends the run after its last reference: give no --frames");
   return {};
 }
 

@@ -9,13 +9,18 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "viewer/options/exit_status.h"
 
 #include "serve/serve_address.h"
+#include "stream/code_picture.h"
 // The line's speed unless --baud says otherwise, and the most it may say.
 inline constexpr std::uint32_t defaultBaudRate = 115200;
 inline constexpr std::uint32_t highestBaudRate = 12'000'000;
+// The time each --expect reference has unless --within says otherwise, and the most it may say.
+inline constexpr double defaultWithinSeconds = 30;
+inline constexpr double longestWithinSeconds = 24 * 60 * 60;
 
 struct ViewerOptions {
   bool showHelp = false;
@@ -37,10 +42,15 @@ struct ViewerOptions {
   bool capturesToPictures = false;    // without --capture-dir: the Pictures folder's subfolder
   bool noOsd = false;                 // no text drawn over the picture
   std::uint32_t baudRate = defaultBaudRate;
-  std::string saveRawPath;  // empty: the line's bytes are not saved
-  std::string playPath;     // a raw line file shown in place of a port
-  bool fast = false;        // --play as fast as the viewer can
-  bool verbose = false;     // with --no-window, every file written is listed
+  std::string saveRawPath;               // empty: the line's bytes are not saved
+  std::string playPath;                  // a raw line file shown in place of a port
+  bool fast = false;                     // --play as fast as the viewer can
+  bool verbose = false;                  // with --no-window, every file written is listed
+  std::vector<std::string> expectPaths;  // the reference pictures to be met, in order
+  double withinSeconds = defaultWithinSeconds;
+  bool withinGiven = false;
+  std::vector<PictureRect> ignoreAreas;  // never compared with a reference
+  std::string junitPath;                 // empty: no JUnit report
 
   bool operator==(const ViewerOptions&) const = default;
 };

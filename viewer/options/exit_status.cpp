@@ -11,17 +11,21 @@ constexpr std::size_t helpWidth = 99;
 constexpr ExitStatusEntry entries[] = {
     {"0",
      "Escape, the window closed, <requests>, --help or --version; with --no-window, the frames asked for "
-     "with --frames written, or <requests> without --frames."},
+     "with --frames written, or <requests> without --frames; with --expect, every reference met."},
     {"1",
      "the display, or with --no-window the port, cannot be opened; or a capture file was not written "
      "whole."},
     {"2",
      "a bad command line (an unknown option, a bad value), a --record name refused (another extension, not a "
-     "file, or one that exists without --force), a capture folder that cannot be made or written to, or a "
-     "--serve address that cannot be listened on (a port in use)."},
+     "file, or one that exists without --force), a capture folder that cannot be made or written to, a "
+     "--serve address that cannot be listened on (a port in use), or an --expect reference refused (no PNG, "
+     "larger than 320x240, or a colour not in the palette)."},
     {"3",
      "with --no-window, the device went away before the frames asked for with --frames (or at all "
      "without --frames)."},
+    {"4",
+     "with --expect, a reference not met within its --within time, or before a played file ended; the "
+     "reference's .actual.png and .diff.png files say what the picture was."},
     {"128+N", "with --no-window, <requests> came before the frames asked for with --frames: <statuses>."},
 };
 

@@ -5,9 +5,10 @@
 // anything is opened (2); a port that cannot be opened ends it before any frame (1). Once frames
 // flow, the first of these ends it: the frames asked for (0), a stop signal (128 + its number
 // before the frames asked for, otherwise 0), or the device going away (3 before the frames asked
-// for). A capture file that cannot be written is said at once but does not end the run (the
-// other captures go on); it turns a 0 into a 1, and never hides a 3 or a 128 + signal, which say
-// why the files are short.
+// for). With --expect the run ends at its last reference met (0) or the first not met in time (4),
+// unless one of the others ends it first. A capture file that cannot be written is said at once but does not end the
+// run (the other captures go on); it turns a 0 into a 1, and never hides a 3 or a 128 + signal, which say why the files
+// are short.
 #pragma once
 
 #include <span>
@@ -16,6 +17,7 @@ inline constexpr int exitDone = 0;
 inline constexpr int exitFailed = 1;
 inline constexpr int exitBadCommandLine = 2;
 inline constexpr int exitDeviceGone = 3;
+inline constexpr int exitNotSeen = 4;
 inline constexpr int exitSignalBase = 128;
 
 #include <string>

@@ -14,6 +14,7 @@
 #include "text/user_message.h"
 #include "viewer/capturing/capture_session.h"
 #include "viewer/capturing/pictures_folder.h"
+#include "viewer/capturing/screen_check_session.h"
 #include "viewer/connection/keyed_ports.h"
 #include "viewer/connection/port_commands.h"
 #include "viewer/connection/port_list_watch.h"
@@ -25,6 +26,7 @@
 #include "viewer/osd/overlay.h"
 #include "viewer/playback/raw_playback.h"
 #include "viewer/process/console_start.h"
+#include "viewer/process/stop_signals.h"
 #include "viewer/program/on_screen_facts.h"
 #include "viewer/program/viewer.h"
 #include "viewer/saving/line_saving.h"
@@ -85,11 +87,17 @@ int main(int argc, char* argv[]) {
     printLine(stdout, "%s %s\n", programName, programVersion);
     return exitDone;
   }
-  for (std::string* path : {&options.captureDir, &options.recordPath, &options.pngDir}) *path = systemPath(*path);
-  if (const std::string problem = captureStartProblem(options); !problem.empty()) {
-    printLine(stderr, "%s: %s\n", programName, problem.c_str());
-    return exitBadCommandLine;
-  }
+  // From the first moment a script can see the program running (the serving line, a file being
+  // saved), a stop signal ends it through its own ending: files finished, threads joined.
+  catchStopSignals();
+  for (std::string* path : {&options.captureDir, &options.recordPath, &options.pngDir, &options.junitPath})
+    *path = systemPath(*path);
+  for (std::string& path : options.expectPaths) path = systemPath(path);
+  for (const std::string& problem : {captureStartProblem(options), screenCheckStartProblem(options)})
+    if (!problem.empty()) {
+      printLine(stderr, "%s: %s\n", programName, problem.c_str());
+      return exitBadCommandLine;
+    }
   if (!options.playPath.empty() && !checkPlaybackFile(options.playPath)) return exitBadCommandLine;
   // Before any window, like a bad command line: a port already taken is the user's to change.
   if (options.serve && !startServing(options)) return exitBadCommandLine;
@@ -102,7 +110,7 @@ int main(int argc, char* argv[]) {
     const int status = runHeadlessCapture(options);
     stopServing();
     const bool lineSavedWhole = finishLineSaving();
-    return status == exitDone && !lineSavedWhole ? exitFailed : status;
+    return status == exitDone && (!lineSavedWhole || screenCheckFilesFailed()) ? exitFailed : status;
   }
 
   setConnectionListeners(windowListeners);
@@ -125,6 +133,7 @@ int main(int argc, char* argv[]) {
   const bool makeCaptureFolder = chooseCaptureFolder(options, fromConsole);
   setCaptureFolder(options.captureDir);
   startCapture(options, makeCaptureFolder);
+  startScreenCheck();
   // As if the key had been released.
   if (!options.port.empty()) connectPortNamed(options.port);
   if (!options.playPath.empty()) {
@@ -133,8 +142,9 @@ int main(int argc, char* argv[]) {
   }
   const int status = runEventLoop();
   finishCapture();
+  finishScreenCheck();
   stopServing();
   const bool lineSavedWhole = finishLineSaving();
   // As headless: a capture file not written whole turns a success into a failure.
-  return status == exitDone && (captureFailed() || !lineSavedWhole) ? exitFailed : status;
+  return status == exitDone && (captureFailed() || screenCheckFilesFailed() || !lineSavedWhole) ? exitFailed : status;
 }

@@ -1,5 +1,6 @@
 #include "raw_file_model.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -91,4 +92,36 @@ std::vector<std::uint8_t> bytesOf(const std::vector<RawFileRecord>& records) {
   std::vector<std::uint8_t> all;
   for (const RawFileRecord& record : records) all.insert(all.end(), record.bytes.begin(), record.bytes.end());
   return all;
+}
+
+constexpr std::size_t mostRecordBytes = 65536;
+
+void writeRawFile(const std::string& path, const std::vector<std::vector<std::uint8_t>>& frames,
+                  const std::vector<std::uint64_t>& delays) {
+  std::vector<std::uint8_t> bytes = {'M', 'O', 'R', 'Q', 'A', 'R', 'A', 'W', 1, 0, 0, 0, 0x00, 0x10, 0x0E, 0x00};
+  bytes.insert(bytes.end(), 8, 0x00);
+  auto varint = [&](std::uint64_t value) {
+    for (; value >= 0x80; value >>= 7) bytes.push_back(static_cast<std::uint8_t>(value | 0x80));
+    bytes.push_back(static_cast<std::uint8_t>(value));
+  };
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    // A record holds at most 65,536 bytes: a larger frame goes on in records at no delay.
+    const auto& frame = frames[i];
+    for (std::size_t at = 0; at < frame.size(); at += mostRecordBytes) {
+      const std::size_t size = std::min(mostRecordBytes, frame.size() - at);
+      varint(at != 0 ? 0 : delays[i]);
+      varint(size);
+      bytes.insert(bytes.end(), frame.begin() + static_cast<std::ptrdiff_t>(at),
+                   frame.begin() + static_cast<std::ptrdiff_t>(at + size));
+    }
+  }
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeRawFile(const std::string& path, const std::vector<std::vector<std::uint8_t>>& frames,
+                  std::uint64_t firstDelay, std::uint64_t delay) {
+  std::vector<std::uint64_t> delays(frames.size(), delay);
+  if (!delays.empty()) delays.front() = firstDelay;
+  writeRawFile(path, frames, delays);
 }

@@ -34,3 +34,12 @@ std::vector<std::vector<LineFrame>> framesOfEachConnection(const RawFileContents
 
 // The bytes of many frames, back to back.
 std::vector<std::uint8_t> bytesOf(const std::vector<RawFileRecord>& records);
+
+// A raw file written as docs/raw-format.md describes it, a record a frame (in more records at no
+// delay when a frame is longer than one may be): the first `firstDelay` microseconds after the
+// start, each other `delay` after the one before.
+void writeRawFile(const std::string& path, const std::vector<std::vector<std::uint8_t>>& frames,
+                  std::uint64_t firstDelay, std::uint64_t delay);
+// The same with each frame's own delay after the one before (the first's after the start).
+void writeRawFile(const std::string& path, const std::vector<std::vector<std::uint8_t>>& frames,
+                  const std::vector<std::uint64_t>& delays);
