@@ -9,7 +9,7 @@
 #include "viewer/options/exit_status.h"
 #include "viewer/options/key_list.h"
 #include "viewer/options/program_version.h"
-#include "viewer/window/window_zoom.h"
+#include "viewer/options/zoom_range.h"
 
 namespace {
 

@@ -6,8 +6,7 @@
 
 #include <string>
 
-inline constexpr int smallestZoom = 1;
-inline constexpr int largestZoom = 6;
+#include "viewer/options/zoom_range.h"
 
 struct ZoomChange {
   enum class Outcome {
