@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The house style, checked: clang-format (.clang-format) in check mode over every tracked C++
-# source, shellcheck over every tracked shell script (its errors and warnings; .shellcheckrc),
+# source, shellcheck over every tracked shell script (its errors and warnings; .shellcheckrc), the
+# order of rooms and the absence of include circles (scripts/check-rooms.py, docs/architecture.md),
 # then clang-tidy (.clang-tidy) over the sources a build compiles. Fails on any finding.
 #
 #   check-style.sh BUILD_DIR [BASE]
@@ -30,6 +31,11 @@ fi
 mapfile -t scripts < <(git ls-files '*.sh' 'scripts/windows/wine-run')
 if ! shellcheck -x -S warning "${scripts[@]}"; then
   echo "check-style: shellcheck found the faults above" >&2
+  status=1
+fi
+
+if ! python3 scripts/check-rooms.py; then
+  echo "check-style: includes against the order of rooms or in a circle (docs/architecture.md)" >&2
   status=1
 fi
 
