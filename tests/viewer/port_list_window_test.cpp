@@ -1,6 +1,7 @@
 // The ports the window offers, kept up to date with no key pressed: a MORQA_COM<n> path that
-// appears is listed and one that goes is taken off, read back by OCR from real windows; and a
-// device given by --port PATH gets a key for the run that opens it again once it is back.
+// appears is listed and one that goes is taken off, read back by OCR from real windows; a device
+// given by --port PATH gets a key for the run that opens it again once it is back; and what the
+// connection's keys say on screen when there is no connection.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -56,8 +57,9 @@ TEST_F(PortListWindowTest, PathThatAppearsAfterStartIsListedWithinASecondAndGoes
   ASSERT_TRUE(before);
   fs::create_symlink(device.portName(), chosen);
   const std::string listed = textOnceChangedFrom(*before, 1s);
-  // The folder's name ends in random letters, which OCR may not all get right.
-  EXPECT_TRUE(readAs(listed, "2 COM2 /tmp/") && readAs(listed, "/com2")) << listed;
+  // The folder's name ends in random letters, which OCR may not all get right (nor the space
+  // after them): the line's start and its description say which port it is.
+  EXPECT_TRUE(readAs(listed, "2 COM2 /tmp/") && readAs(listed, "chosen by MORQA")) << listed;
   EXPECT_FALSE(readAs(listed, "Plug in")) << listed;
 
   const auto withPort = screenshotOf(window);
@@ -114,6 +116,18 @@ TEST_F(PortListWindowTest, DeviceGivenByPathIsOpenedAgainByTheKeyItWasGiven) {
   sendFrame(*device, 320, 240, paletteSweep());
   expectWindowShowsTheFrames(3);
   quit();
+}
+
+// The connection says nothing to the window itself: the program puts the answer on screen.
+TEST_F(PortListWindowTest, StatisticsKeyWithNoConnectionSaysSoOnScreenOnly) {
+  startViewer({}, {"--zoom", "3"});
+  const std::string hint = textOnceItHas("h for help");
+  ASSERT_TRUE(readAs(hint, "h for help")) << hint;
+  press("i");
+  const std::string text = textOnceItHas("Not connected: no statistics to show", 5s);
+  EXPECT_TRUE(readAs(text, "Not connected: no statistics to show")) << text;
+  quit();
+  EXPECT_EQ(process->standardOutput().find("Not connected"), std::string::npos) << process->standardOutput();
 }
 
 }  // namespace

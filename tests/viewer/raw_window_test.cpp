@@ -186,7 +186,7 @@ TEST_F(RawWindowTest, APlayedFileSaysItIsPausedAndHowItEndedOnScreen) {
   EXPECT_TRUE(readAs(textOnceItHas("Paused"), "Paused: space resumes")) << "the sign went with the step";
   press("h");
   const std::string help = textOnceItHas("Escape quit");
-  for (const char* words : {"space pause or resume the file", "while paused: one frame on"})
+  for (const char* words : {"space . pause or resume; one frame on", "Escape quit"})
     EXPECT_TRUE(readAs(help, words)) << help;
   press("h");
   press("space");

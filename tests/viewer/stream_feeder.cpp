@@ -8,9 +8,11 @@
 #include <thread>
 
 #include "stream/screen_stream.h"
+#include "viewer/process/stop_signals.h"
 #include "viewer/program/viewer.h"
 
 int main() {
+  catchStopSignals();
   startViewer();
   std::atomic<bool> eventLoopDone{false};
   std::thread feeder([&eventLoopDone] {

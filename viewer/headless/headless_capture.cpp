@@ -123,7 +123,6 @@ int runHeadlessCapture(const ViewerOptions& options) {
     return exitFailed;
   }
   setFanOutWaiterWakeUp(requestMainThreadWakeUp);
-  catchStopSignals();
   clearFrameStore();
   setFrameEndHandler(fanOutFrame);
   setFrameLimit(options.frameLimit);

@@ -68,8 +68,9 @@ inline constexpr KeyBinding keyBindings[] = {
     {lineStatisticsKey, SDLK_UNKNOWN, KeyAction::ShowLineStatistics, "i", "the connection's statistics", false},
     {onScreenTextKey, SDLK_UNKNOWN, KeyAction::ToggleOnScreenText, "o", "on-screen text off and on", false},
     {helpKey, helpFunctionKey, KeyAction::ToggleHelp, "h F1", "this help", false},
-    {pausePlaybackKey, SDLK_UNKNOWN, KeyAction::PausePlayback, "space", "pause or resume the file", true},
-    {stepPlaybackKey, SDLK_UNKNOWN, KeyAction::StepPlayback, ".", "while paused: one frame on", true},
+    // One row for the two, so that the help panel still fits the picture while a file plays.
+    {pausePlaybackKey, SDLK_UNKNOWN, KeyAction::PausePlayback, "space .", "pause or resume; one frame on", true},
+    {stepPlaybackKey, SDLK_UNKNOWN, KeyAction::StepPlayback, "", "", true},
     {exitKey, SDLK_UNKNOWN, KeyAction::Exit, "Escape", "quit", false},
 };
 

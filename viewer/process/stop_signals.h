@@ -3,7 +3,8 @@
 // finished and every thread joined.
 #pragma once
 
-// After openMainThreadWakeUp.
+// As early as the program can be seen running: a signal that comes before openMainThreadWakeUp
+// wakes the main thread's first wait.
 void catchStopSignals();
 // The signal that asked the program to stop, or 0.
 int stopSignalReceived();

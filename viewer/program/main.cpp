@@ -26,6 +26,7 @@
 #include "viewer/osd/overlay.h"
 #include "viewer/playback/raw_playback.h"
 #include "viewer/process/console_start.h"
+#include "viewer/process/stop_signals.h"
 #include "viewer/program/on_screen_facts.h"
 #include "viewer/program/viewer.h"
 #include "viewer/saving/line_saving.h"
@@ -82,6 +83,9 @@ int main(int argc, char* argv[]) {
     printLine(stdout, "%s %s\n", programName, programVersion);
     return exitDone;
   }
+  // From the first moment a script can see the program running (the serving line, a file being
+  // saved), a stop signal ends it through its own ending: files finished, threads joined.
+  catchStopSignals();
   for (std::string* path : {&options.captureDir, &options.recordPath, &options.pngDir, &options.junitPath})
     *path = systemPath(*path);
   for (std::string& path : options.expectPaths) path = systemPath(path);

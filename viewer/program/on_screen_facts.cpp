@@ -15,10 +15,17 @@
 namespace {
 
 std::vector<std::string> portLines;
+// The help panel's, without the descriptions: it is nearly as tall as the window already.
+std::vector<std::string> helpPortLines;
 
 }  // namespace
 
-void setStartPorts(const std::vector<PortChoice>& choices) { portLines = keyedPortLines(choices); }
+void setStartPorts(const std::vector<PortChoice>& choices) {
+  portLines = keyedPortLines(choices);
+  std::vector<PortChoice> bare = choices;
+  for (PortChoice& choice : bare) choice.description.clear();
+  helpPortLines = keyedPortLines(bare);
+}
 
 OnScreenFacts gatherOnScreenFacts() {
   OnScreenFacts facts;
@@ -27,7 +34,7 @@ OnScreenFacts gatherOnScreenFacts() {
   facts.recording = recordingRunning();
   facts.playing = playbackRunning();
   facts.lineRate = lineRate();
-  facts.helpPortLines = portLines;
+  facts.helpPortLines = helpPortLines;
   // The console's advice names an environment variable, which a user started from the desktop
   // cannot set: the list changes by itself once the adapter is there.
   facts.hintPortLines =

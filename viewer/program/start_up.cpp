@@ -13,7 +13,6 @@
 #include "viewer/osd/overlay.h"
 #include "viewer/process/environment_default.h"
 #include "viewer/process/main_thread_wakeup.h"
-#include "viewer/process/stop_signals.h"
 #include "viewer/program/viewer.h"
 #include "viewer/window/captions.h"
 #include "viewer/window/display_connection.h"
@@ -82,5 +81,4 @@ void startViewer(int zoom) {
              zoom);
     std::fflush(stdout);
   }
-  catchStopSignals();
 }

@@ -39,7 +39,13 @@ void drainWakeUpEvent() {
 bool openMainThreadWakeUp(int displayFd) {
   wakeUpEvent.fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   displayDescriptor = displayFd;
-  return wakeUpEvent.fd >= 0;
+  if (wakeUpEvent.fd < 0) return false;
+  // A stop signal may have asked before there was an event to write: its wait is not lost.
+  if (wakeUpPending.load(std::memory_order_acquire)) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(wakeUpEvent.fd, &one, sizeof one);
+  }
+  return true;
 }
 
 void requestMainThreadWakeUp() {

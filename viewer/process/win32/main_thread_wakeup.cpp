@@ -29,8 +29,13 @@ bool openMainThreadWakeUp(int) {
   // Manual reset: the main thread clears it itself, right before it takes what was handed over.
   wakeUpEvent.handle = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   // Creating an unnamed event fails only when the system is out of resources.
-  if (!wakeUpEvent.handle) errno = ENOMEM;
-  return wakeUpEvent.handle != nullptr;
+  if (!wakeUpEvent.handle) {
+    errno = ENOMEM;
+    return false;
+  }
+  // A stop request may have come before there was an event to set: its wait is not lost.
+  if (wakeUpPending.load(std::memory_order_acquire)) SetEvent(wakeUpEvent.handle);
+  return true;
 }
 
 void requestMainThreadWakeUp() {
