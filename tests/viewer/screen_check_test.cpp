@@ -2,6 +2,8 @@
 // Pillow, the pictures it leaves read back by Pillow and its JUnit report by an XML parser.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 
 #include "picture_files.h"
@@ -199,6 +201,33 @@ TEST(ScreenCheck, APngTheProgramWroteIsAReferenceThatMeetsItsPicture) {
       runCheck({"--no-window", "--play", folder / "other.raw", "--expect", folder / ("png/" + pngs[0])});
   EXPECT_EQ(run.status, 0) << run.output << run.error;
   EXPECT_EQ(linesHolding(run.output, "matched after").size(), 1u) << run.output;
+}
+
+// What ends the run first decides its status: a reference still waited for does not turn a stop
+// signal or a device that went away into a pass.
+TEST(ScreenCheck, ASignalOrTheDeviceGoingFirstEndsTheRunAsTheTableSays) {
+  TempDir folder;
+  ASSERT_TRUE(writeReference(folder / "a.png", A));
+  for (const bool unplug : {false, true}) {
+    SCOPED_TRACE(unplug ? "unplugged" : "SIGTERM");
+    DeviceSide device;
+    ASSERT_EQ(device.problem(), "");
+    ChildProcess program(
+        MORQA_CAPTURE_PATH, noDisplay,
+        {"--no-window", "--port", device.portName(), "--expect", folder / "a.png", "--junit", folder / "report.xml"});
+    ASSERT_TRUE(waitUntilOpened(device, 20s)) << program.standardError();
+    ASSERT_TRUE(device.send(wholeFrame(B)));
+    if (unplug)
+      device.unplug();
+    else
+      kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.waitForExit(20s), unplug ? 3 : 143) << program.standardError();
+    const JunitReport read = readJunitReport(folder / "report.xml");
+    ASSERT_TRUE(read.read) << read.error;
+    ASSERT_EQ(read.cases.size(), 1u);
+    EXPECT_EQ(read.cases[0].outcome, "failure");
+    EXPECT_EQ(read.cases[0].message, folder / "a.png: not seen before the run ended");
+  }
 }
 
 // The report a CI server reads: one test case per reference with its time, the failure's

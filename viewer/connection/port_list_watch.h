@@ -6,10 +6,10 @@
 // leads to (inotify: nothing runs while nothing changes), followed by a second look a moment
 // later, for sysfs, which may still show a port whose node has just gone; on Windows, which tells
 // nothing of the kind, the list is looked at once a second.
-// linux/port_list_watch.cpp, win32/port_list_watch.cpp. Started and stopped on the main thread.
+// linux/port_list_watch.cpp, win32/port_list_watch.cpp. Started and stopped on the main thread,
+// which takes each new list from port_list_hand_off.h.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "link/port_types.h"
@@ -20,6 +20,3 @@ bool startPortListWatch(const std::vector<PortChoice>& now);
 
 // Ends the watcher thread and closes every handle it used; nothing when there is no watch.
 void stopPortListWatch();
-
-// The list as it is now, when it changed since the last call.
-std::optional<std::vector<PortChoice>> takeChangedPortList();

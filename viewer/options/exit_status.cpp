@@ -26,7 +26,9 @@ constexpr ExitStatusEntry entries[] = {
     {"4",
      "with --expect, a reference not met within its --within time, or before a played file ended; the "
      "reference's .actual.png and .diff.png files say what the picture was."},
-    {"128+N", "with --no-window, <requests> came before the frames asked for with --frames: <statuses>."},
+    {"128+N",
+     "with --no-window, <requests> came before the frames asked for with --frames, or before every --expect "
+     "reference was met: <statuses>."},
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include "viewer/capturing/screen_check_session.h"
 #include "viewer/connection/port_commands.h"
-#include "viewer/connection/port_list_watch.h"
+#include "viewer/connection/port_list_hand_off.h"
 #include "viewer/osd/message_log.h"
 #include "viewer/osd/overlay.h"
 #include "viewer/playback/raw_playback.h"

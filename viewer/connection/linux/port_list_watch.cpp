@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "link/port_keys.h"
+#include "viewer/connection/port_list_hand_off.h"
 #include "viewer/connection/port_list_watch.h"
-#include "viewer/connection/port_list_watch_hand_off.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "viewer/connection/port_list_hand_off.h"
 #include "viewer/connection/port_list_watch.h"
-#include "viewer/connection/port_list_watch_hand_off.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
-// What both systems' watchers share: the last list, handed from the watcher to the main thread.
-#include "viewer/connection/port_list_watch_hand_off.h"
+#include "viewer/connection/port_list_hand_off.h"
 
 #include <mutex>
 #include <utility>
