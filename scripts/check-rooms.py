@@ -23,7 +23,11 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 def room_order(top):
     """The rooms in order, from the fenced block after ORDER_MARK: one room a line."""
-    lines = open(os.path.join(top, "docs", "architecture.md"), encoding="utf-8").read().splitlines()
+    try:
+        with open(os.path.join(top, "docs", "architecture.md"), encoding="utf-8") as page:
+            lines = page.read().splitlines()
+    except OSError as error:
+        sys.exit(f"check-rooms: no order of rooms to keep: {error.strerror}: docs/architecture.md")
     try:
         start = lines.index(ORDER_MARK)
     except ValueError:

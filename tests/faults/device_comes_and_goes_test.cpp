@@ -1,6 +1,7 @@
 // A device unplugged and plugged in again a hundred times under the same port name while one link
-// reconnects to it: every return is read, every loss ends the worker once, a reconnect while the
-// device is away fails cleanly, and nothing is left open.
+// reconnects to it, the name coming back either way a device's name does: every return is read,
+// every loss ends the worker once, a reconnect while the device is away fails cleanly, and nothing
+// is left open.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,9 +11,11 @@
 
 namespace {
 
-TEST(DeviceComesAndGoesTest, LinkReconnectsAHundredTimes) {
+class DeviceComesAndGoesTest : public ::testing::TestWithParam<ReturningDevice::Return> {};
+
+TEST_P(DeviceComesAndGoesTest, LinkReconnectsAHundredTimes) {
   recorder::reset();
-  ReturningDevice device(ReturningDevice::Return::renamed);
+  ReturningDevice device(GetParam());
   SerialLink link;
   recorder::install(link);
   // Counted after the first return: a runtime may keep a thread of its own from the first thread
@@ -51,5 +54,11 @@ TEST(DeviceComesAndGoesTest, LinkReconnectsAHundredTimes) {
   EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
   EXPECT_EQ(threadCount(), threadsBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(Returns, DeviceComesAndGoesTest,
+                         ::testing::Values(ReturningDevice::Return::renamed, ReturningDevice::Return::relinked),
+                         [](const auto& info) {
+                           return info.param == ReturningDevice::Return::renamed ? "Renamed" : "Relinked";
+                         });
 
 }  // namespace

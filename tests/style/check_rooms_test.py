@@ -81,13 +81,17 @@ class CheckRoomsTest(unittest.TestCase):
                     self.assertTrue(any(fault in line for line in lines), f"{fault!r} not in {lines}")
 
     def test_a_tree_without_an_order_is_refused(self):
-        with tempfile.TemporaryDirectory(prefix="morqa-rooms-") as top:
-            os.makedirs(os.path.join(top, "docs"))
-            open(os.path.join(top, "docs", "architecture.md"), "w").write("# Rooms\n")
-            subprocess.run(["git", "init", "-q", top], check=True)
-            done = subprocess.run([sys.executable, SCRIPT, top], capture_output=True, text=True)
-            self.assertNotEqual(done.returncode, 0)
-            self.assertIn("has no order of rooms", done.stderr)
+        for page, said in (("# Rooms\n", "has no order of rooms"), (None, "no order of rooms to keep")):
+            with self.subTest(said), tempfile.TemporaryDirectory(prefix="morqa-rooms-") as top:
+                os.makedirs(os.path.join(top, "docs"))
+                if page is not None:
+                    with open(os.path.join(top, "docs", "architecture.md"), "w", encoding="utf-8") as out:
+                        out.write(page)
+                subprocess.run(["git", "init", "-q", top], check=True)
+                done = subprocess.run([sys.executable, SCRIPT, top], capture_output=True, text=True)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+                self.assertIn(said, done.stderr)
 
 
 if __name__ == "__main__":

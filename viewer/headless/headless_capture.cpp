@@ -143,7 +143,7 @@ int runHeadlessCapture(const ViewerOptions& options) {
       std::fflush(stdout);
       if (playing) {
         // Every frame, as fast as it can: the same file always gives the same pictures.
-        startPlayback(options.playPath, true, false);
+        startPlayback(options.playPath, true);
         status = waitForThePlaybacksEnd(options, statusLine);
       } else {
         status = waitForTheEnd(options, statusLine);

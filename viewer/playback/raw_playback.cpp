@@ -21,8 +21,6 @@
 #include "viewer/capturing/capture_session.h"
 #include "viewer/options/program_version.h"
 #include "viewer/process/main_thread_wakeup.h"
-#include "viewer/window/captions.h"
-#include "viewer/window/window_handoff.h"
 
 namespace {
 
@@ -35,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 struct Playback {
   std::string path;
   bool fast = false;
-  bool captions = false;
+  PlaybackListeners listeners;
   std::thread thread;
 
   std::mutex lock;
@@ -55,11 +53,6 @@ struct Playback {
 };
 
 Playback* playing = nullptr;
-
-std::string baseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Until the record at `fileMicros` is due, or at once when fast or stepping; false when asked to
 // stop. `base` is when the file stood at `baseMicros`, moved on by every pause and step, never
@@ -126,7 +119,7 @@ void play(Playback& p) {
     if (record.connectionEnd()) {
       if (connected) {
         noteConnectionClosed();
-        if (p.captions) handOffCaption(WindowCaption::SelectPort);
+        if (p.listeners.ended != nullptr) p.listeners.ended();
       }
       frames.connectionEnded();
       connected = false;
@@ -135,7 +128,7 @@ void play(Playback& p) {
     if (!connected) {
       startConnection();
       noteConnectionOpened();
-      if (p.captions) handOffCaption(WindowCaption::Playing);
+      if (p.listeners.connected != nullptr) p.listeners.connected();
       connected = true;
     }
     p.bytes += record.bytes.size();
@@ -161,13 +154,18 @@ void play(Playback& p) {
   ::close(fd);
   if (connected) {
     noteConnectionClosed();
-    if (p.captions) handOffCaption(WindowCaption::SelectPort);
+    if (p.listeners.ended != nullptr) p.listeners.ended();
   }
   p.finished.store(true);
   requestMainThreadWakeUp();
 }
 
 }  // namespace
+
+std::string playedFileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 bool checkPlaybackFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY);
@@ -190,17 +188,16 @@ bool checkPlaybackFile(const std::string& path) {
   return true;
 }
 
-void startPlayback(const std::string& path, bool fast, bool captions) {
+void startPlayback(const std::string& path, bool fast, const PlaybackListeners& listeners) {
   stopPlayback();
   playing = new Playback;
   playing->path = path;
   playing->fast = fast;
-  playing->captions = captions;
+  playing->listeners = listeners;
   // A played file has no live line to keep up with: a writer that falls behind holds the playing
   // instead of losing frames, in the window as headless. A stop or a pause is not held up for
   // long: the writer always frees a slot, and the frame's end after it looks at both.
   setCaptureFromPlayedFile(true);
-  setPlayingCaption("Morqa Screen Capture - " + baseName(path));
   playing->thread = std::thread(play, std::ref(*playing));
 }
 

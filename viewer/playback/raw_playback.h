@@ -13,9 +13,18 @@
 // very end is no fault.
 bool checkPlaybackFile(const std::string& path);
 
-// Starts playing (after checkPlaybackFile). `captions`: hand the window its captions, the file's
-// name in place of the port.
-void startPlayback(const std::string& path, bool fast, bool captions);
+// What a played file's connections mean beyond the decoder and the captures, as the program wires
+// them: each on the playing thread, null for nothing (a run without a window).
+struct PlaybackListeners {
+  void (*connected)();
+  void (*ended)();
+};
+
+// The name a played file stands under where a port's would: the path without its folders.
+std::string playedFileName(const std::string& path);
+
+// Starts playing (after checkPlaybackFile).
+void startPlayback(const std::string& path, bool fast, const PlaybackListeners& listeners = {});
 
 // Ends the playing thread and prints the end line; nothing when none plays.
 void stopPlayback();

@@ -60,6 +60,10 @@ void showPortChoice() {
   handOffCaption(WindowCaption::SelectPort);
 }
 constexpr ConnectionListeners windowListeners{showConnected, saveLineBytes, showPortChoice};
+// A played file's connections are shown as a port's, under the file's name.
+void showPlaying() { handOffCaption(WindowCaption::Playing); }
+void showPlayingEnded() { handOffCaption(WindowCaption::SelectPort); }
+constexpr PlaybackListeners windowPlaybackListeners{showPlaying, showPlayingEnded};
 // Without a window only the line's saving listens.
 constexpr ConnectionListeners headlessListeners{nullptr, saveLineBytes, saveConnectionEnd};
 
@@ -132,7 +136,10 @@ int main(int argc, char* argv[]) {
   startScreenCheck();
   // As if the key had been released.
   if (!options.port.empty()) connectPortNamed(options.port);
-  if (!options.playPath.empty()) startPlayback(options.playPath, options.fast, true);
+  if (!options.playPath.empty()) {
+    setPlayingCaption("Morqa Screen Capture - " + playedFileName(options.playPath));
+    startPlayback(options.playPath, options.fast, windowPlaybackListeners);
+  }
   const int status = runEventLoop();
   finishCapture();
   finishScreenCheck();
