@@ -35,8 +35,23 @@ constexpr int sendBufferBytes = 64 * 1024;
 constexpr int contextDescriptors = 4;
 // After an accept that failed for want of descriptors or memory, before the next try.
 constexpr auto acceptRetryPause = 100ms;
+// The connections within the limit and as many over it, each answered 503 and closed in a second.
+constexpr int socketRecords = 2 * mostConnections;
 
 unsigned poolSize() { return std::clamp(std::thread::hardware_concurrency(), 1u, mostThreads); }
+
+// Asio keeps the record it makes for each socket, to reuse for the next one. Made all at once here,
+// before any connection, they lie together; made one by one as connections come, each would lie
+// between that connection's own allocations and hold their memory pages after they are freed.
+void makeSocketRecords(boost::asio::io_context& io, int count) {
+  std::vector<tcp::socket> sockets;
+  sockets.reserve(static_cast<std::size_t>(count));
+  for (int n = 0; n < count; ++n) {
+    error_code failed;
+    sockets.emplace_back(io).open(tcp::v4(), failed);
+    if (failed) break;
+  }
+}
 
 }  // namespace
 
@@ -171,9 +186,12 @@ bool WebServer::start(const ServeSettings& settings, std::string& error) {
   });
   if (reachableFromOthers_ && settings_.token.empty()) settings_.token = makeAccessToken();
   port_ = running_->listeners.front().acceptor.local_endpoint().port();
-  running_->budget =
-      connectionBudget(descriptorLimit(), static_cast<int>(running_->listeners.size()) + contextDescriptors);
+  const int limit = descriptorLimit();
+  running_->budget = connectionBudget(limit, static_cast<int>(running_->listeners.size()) + contextDescriptors);
 
+  // Where descriptors are counted: Linux, whose reactor the records are; Windows' completion ports
+  // keep none.
+  if (limit > 0) makeSocketRecords(running_->io, std::min(running_->budget, socketRecords));
   Running& running = *running_;
   feed_.onUpdate([&running](const LiveFeed::Update& update) { running.hub.publish(update); });
   for (auto& listener : running.listeners) running.accept(listener);
