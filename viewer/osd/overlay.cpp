@@ -51,13 +51,67 @@ std::vector<std::string> hintLines(const OnScreenFacts& facts) {
   return lines;
 }
 
+// The rows a box may take and still end inside the picture.
+int rowsDown() { return (canvasHeight - 2 * osdBoxPadding) / osdLineHeight; }
+
+// A port line's key (or --port) and name: "1 COM1", "--port COM9", "1 /dev/pts/3".
+std::string keyAndName(const std::string& line) {
+  const std::size_t first = line.find(' ');
+  return line.substr(0, first == std::string::npos ? first : line.find(' ', first + 1));
+}
+
+// The ports in at most `rows` rows, each line whole: one a line with its device while they fit,
+// else their keys and names side by side, else the keys alone.
+std::vector<std::string> portRows(const std::vector<std::string>& ports, int rows) {
+  std::vector<std::string> full;
+  for (const std::string& port : ports)
+    for (const std::string& line : wrapText(port, osdColumnsAcross())) full.push_back(line);
+  if (static_cast<int>(full.size()) <= rows) return full;
+  const auto columns = static_cast<std::size_t>(osdColumnsAcross());
+  std::vector<std::string> folded = {"Ports:"};
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    const std::string item = keyAndName(ports[i]) + (i + 1 < ports.size() ? "," : "");
+    if (folded.back().size() + 1 + item.size() > columns) folded.emplace_back();
+    folded.back() += (folded.back().empty() ? "" : " ") + item;
+  }
+  if (static_cast<int>(folded.size()) <= rows) return folded;
+  std::string keys = "Ports on keys";
+  std::size_t others = 0;
+  for (const std::string& port : ports) {
+    const std::string key = port.substr(0, port.find(' '));
+    if (key.size() == 1 && key[0] >= '1' && key[0] <= '9')
+      keys += " " + key;
+    else
+      ++others;
+  }
+  if (others != 0) keys += " and " + std::to_string(others) + " more";
+  return {fitted(keys)};
+}
+
+// The folder in at most `rows` rows: a folder too long for them keeps its end, the part that
+// tells it from others.
+std::vector<std::string> folderRows(const std::string& folder, int rows) {
+  const int columns = osdColumnsAcross() - 1;
+  std::vector<std::string> wrapped = wrapText(folder, columns);
+  for (std::size_t kept = folder.size(); static_cast<int>(wrapped.size()) > rows && kept > 0;)
+    wrapped = wrapText("..." + folder.substr(folder.size() - --kept), columns);
+  for (std::string& line : wrapped) line.insert(0, " ");
+  return wrapped;
+}
+
 std::vector<std::string> helpLines(const OnScreenFacts& facts) {
   std::vector<std::string> lines = {"Keys (they act when released)"};
   for (const std::string& line : keyListLines(facts.playing)) lines.push_back(fitted(line));
-  for (const std::string& port : facts.helpPortLines)
-    for (const std::string& line : wrapText(port, osdColumnsAcross())) lines.push_back(line);
-  lines.emplace_back("Screenshots and recordings go to");
-  for (const std::string& line : wrapText(captureFolder, osdColumnsAcross() - 1)) lines.push_back(" " + line);
+  const std::string folderHeading = "Screenshots and recordings go to";
+  // What the keys and the folder's heading leave, shared by the ports and the folder: the ports
+  // keep a row, the folder the rest it needs.
+  const int left = rowsDown() - static_cast<int>(lines.size()) - 1;
+  const int portsAtLeast = facts.helpPortLines.empty() ? 0 : 1;
+  const std::vector<std::string> folder = folderRows(captureFolder, std::max(1, left - portsAtLeast));
+  for (const std::string& line : portRows(facts.helpPortLines, left - static_cast<int>(folder.size())))
+    lines.push_back(line);
+  lines.push_back(folderHeading);
+  lines.insert(lines.end(), folder.begin(), folder.end());
   return lines;
 }
 
