@@ -53,6 +53,8 @@ TEST_F(ScreenCheckWindowTest, TheWindowSaysWhatItWaitsForAndWhatWasMet) {
   DeviceSide device;
   startViewer({{1, device.portName()}}, {"--port", "1", "--zoom", "3", "--expect", folder / "a.png", "--expect",
                                          folder / "b.png", "--within", "60"});
+  // Bytes written before the port is open are the line's past, which the connection drops.
+  expectCaption(connectedCaption);
   sendFrame(device, canvasWidth, canvasHeight, withBlock(A, {100, 100, 11, 11}, 0x07));
   std::string text = textOnceItHas("a.png: 121 pixels differ");
   EXPECT_TRUE(readAs(text, "Waiting for")) << text;
