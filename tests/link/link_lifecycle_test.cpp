@@ -8,6 +8,7 @@
 
 #include "tests/link/flood.h"
 #include "tests/link/link_recorder.h"
+#include "tests/link/port_checks.h"
 #include "tests/link/scripted_platform.h"
 #include "tests/support/device_side.h"
 #include "tests/support/eventually.h"
@@ -15,15 +16,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-LinkOpenResult openAtViewerSettings(SerialLink& link, const std::string& name) {
-  return link.open(name.c_str(), 115200, 0, 8);
-}
-
-bool portIsFree(const DeviceSide& device) {
-  SerialLink other;
-  return openAtViewerSettings(other, device.portName()) == LinkOpenResult::Ok;
-}
 
 class LifecycleTest : public RecordedLinkTest {
  protected:
@@ -48,7 +40,7 @@ TEST_F(LifecycleTest, StopWhileReadOutstandingClosesOnceAndDeliversNothingMore) 
   EXPECT_EQ(recorder::lateDeliveries(), 0);
   EXPECT_EQ(link.lastFailure().reason, "");
   EXPECT_EQ(link.bytesWaiting(), 0u);
-  EXPECT_TRUE(portIsFree(device));
+  EXPECT_EQ(whyThePortIsNotFree(device), "");
 }
 
 TEST_F(LifecycleTest, StopWhileBytesFloodInEndsTheWorker) {
@@ -113,7 +105,7 @@ TEST_F(LifecycleTest, ReleasingARunningLinkStopsAndWaitsForIt) {
     ASSERT_TRUE(recorder::waitForOpened());
   }
   EXPECT_EQ(recorder::closed(), 1);
-  EXPECT_TRUE(portIsFree(device));
+  EXPECT_EQ(whyThePortIsNotFree(device), "");
 }
 
 TEST_F(LifecycleTest, OpenOnARunningLinkEndsTheOldWorkerFirst) {
@@ -133,7 +125,7 @@ TEST_F(LifecycleTest, OpenOnARunningLinkEndsTheOldWorkerFirst) {
   ASSERT_TRUE(recorder::waitForBytes(1));
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(recorder::bytes(), (std::vector<std::uint8_t>{2}));
-  EXPECT_TRUE(portIsFree(device));
+  EXPECT_EQ(whyThePortIsNotFree(device), "");
 }
 
 TEST_F(LifecycleTest, OpenAfterAStopThatFoundNoWorkerRunsNormally) {
@@ -228,7 +220,7 @@ TEST_P(PortErrorTest, EndsTheWorkerThroughItsExitPath) {
   const std::vector<std::string> calls = platform.portCalls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back(), "close port");
-  EXPECT_TRUE(portIsFree(device));
+  EXPECT_EQ(whyThePortIsNotFree(device), "");
 }
 
 Script readFailsAfter(int bytes) {

@@ -2,22 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/link/link_recorder.h"
+#include "tests/link/port_checks.h"
 #include "tests/link/scripted_platform.h"
 #include "tests/support/device_side.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-LinkOpenResult openAtViewerSettings(SerialLink& link, const std::string& name) {
-  return link.open(name.c_str(), 115200, 0, 8);
-}
-
-// A port that a failed open really closed can be opened again.
-void expectPortFree(const DeviceSide& device) {
-  SerialLink other;
-  EXPECT_EQ(openAtViewerSettings(other, device.portName()), LinkOpenResult::Ok) << other.lastFailure().reason;
-}
 
 class OpenTest : public RecordedLinkTest {};
 
@@ -97,7 +88,7 @@ TEST_P(SettingsStepTest, LastFailingStepDecides) {
       EXPECT_TRUE(recorder::waitForOpened());
     } else {
       EXPECT_EQ(platform.portCalls(), (std::vector<std::string>{"open", "close port"}));
-      expectPortFree(device);
+      EXPECT_EQ(whyThePortIsNotFree(device), "");
     }
   }
   EXPECT_EQ(recorder::opened(), step.result == LinkOpenResult::Ok ? 1 : 0);
@@ -163,7 +154,7 @@ TEST_F(OpenTest, WorkerThatCannotStartIsAFailedOpen) {
   EXPECT_EQ(link.lastFailure().reason,
             "could not start the link's worker thread: scripted: no thread could be started");
   EXPECT_EQ(link.lastFailure().device, device.portName());
-  expectPortFree(device);
+  EXPECT_EQ(whyThePortIsNotFree(device), "");
   link.waitUntilFinished();
   EXPECT_EQ(recorder::opened(), 0);
   EXPECT_EQ(recorder::closed(), 0);
