@@ -25,7 +25,12 @@ int runEventLoop() {
     if (const auto status = handlePendingEvents()) return checked.value_or(*status);
     const bool played = playbackFinished();
     if (!checked && (checked = attendToScreenCheck(played))) decidedAt = std::chrono::steady_clock::now();
-    if (checked && std::chrono::steady_clock::now() - decidedAt >= messageShowTime) return *checked;
+    if (checked && std::chrono::steady_clock::now() - decidedAt >= messageShowTime) {
+      // Ended as Escape ends it: the worker is joined before the program's statics and SDL go.
+      stopPlayback();
+      disconnectPort();
+      return *checked;
+    }
     // A file that has played to its end is done with as a link that ended by itself.
     if (played) stopPlayback();
     attendToLink();
