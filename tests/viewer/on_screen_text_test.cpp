@@ -270,36 +270,50 @@ TEST_F(OnScreenTextTest, HelpPanelComesWithHOrF1AndGoesWithAnyKeyAndTheOKeyTurns
   quit();
 }
 
-// Eight ports, the most the keys open, the panel gets: every line of it inside the picture,
-// the capture folder's last. The panel's colour on the picture's bottom row would be a panel cut
-// there.
-TEST_F(OnScreenTextTest, HelpPanelWithEightPortsFitsThePictureWithItsCaptureFolderWhole) {
+// Eight ports, the most the keys open: the start hint, and the help panel with the capture folder
+// last, each with every line inside the picture. The box's colour on the picture's bottom row
+// would be a box cut there.
+TEST_F(OnScreenTextTest, StartHintAndHelpPanelWithEightPortsFitThePictureWithTheirLastLinesWhole) {
   TempDir folder;
   std::vector<std::unique_ptr<DeviceSide>> devices;
   std::map<int, std::string> ports;
   for (int key = 1; key <= 8; ++key) ports[key] = devices.emplace_back(std::make_unique<DeviceSide>())->portName();
   startViewer(ports, {"--zoom", "3", "--capture-dir", folder.path()});
+  // Words and pixels from one screenshot: the help panel goes by itself after a while.
+  const auto shotWith = [&](const std::string& words, std::string& text) {
+    auto shot = waitForScreenshot(
+        window, [&](const Screenshot& s) { return hasText(text = textIn(s), words); }, 5s);
+    EXPECT_TRUE(shot && hasText(text, words)) << text;
+    return shot;
+  };
+  const auto boxOnTheBottomRow = [](const Screenshot& shot) {
+    constexpr std::uint32_t boxColour = 0x18284A;
+    std::size_t pixels = 0;
+    for (int x = 0; x < shot.width; ++x) pixels += shot.at(x, shot.height - 1) == boxColour;
+    return pixels;
+  };
+
+  std::string hint;
+  const auto hintShot = shotWith("h for help", hint);
+  ASSERT_TRUE(hintShot);
+  // OCR reads this font's 5 and 8 as letters now and then.
+  for (const char* port : {"1 COM1", "4 COM4", "7 COM7"}) EXPECT_TRUE(hasText(hint, port)) << hint;
+  EXPECT_EQ(boxOnTheBottomRow(*hintShot), 0u) << "the start hint runs off the bottom of the picture";
+
   // A black frame takes the start hint away, so that the panel alone is over the picture.
   press("8");
   expectCaption(connectedCaption);
   sendFrame(*devices.back(), 320, 240, filled(320, 240, 0x00));
   expectWindowShowsTheFrames(3);
-
   press("h");
-  // The panel goes by itself after a while: the words and the pixels are read from one screenshot.
   std::string help;
-  const auto shot = waitForScreenshot(
-      window, [&](const Screenshot& s) { return hasText(help = textIn(s), "Escape quit"); }, 5s);
-  ASSERT_TRUE(shot && hasText(help, "Escape quit")) << help;
-  // OCR reads this font's 5 and 8 as letters now and then.
+  const auto helpShot = shotWith("Escape quit", help);
+  ASSERT_TRUE(helpShot);
   for (const char* port : {"1 COM1", "4 COM4", "7 COM7"}) EXPECT_TRUE(hasText(help, port)) << help;
   EXPECT_TRUE(hasText(help, "recordings go to")) << help;
   // The folder's name ends in random letters, which OCR may not all get right.
   EXPECT_TRUE(hasText(help, folder.path().substr(0, folder.path().size() - 6))) << help;
-  constexpr std::uint32_t panelColour = 0x18284A;
-  std::size_t bottomRow = 0;
-  for (int x = 0; x < shot->width; ++x) bottomRow += shot->at(x, shot->height - 1) == panelColour;
-  EXPECT_EQ(bottomRow, 0u) << "the panel runs off the bottom of the picture";
+  EXPECT_EQ(boxOnTheBottomRow(*helpShot), 0u) << "the help panel runs off the bottom of the picture";
   quit();
 }
 

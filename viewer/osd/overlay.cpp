@@ -42,15 +42,6 @@ std::string fitted(std::string line) {
   return line;
 }
 
-std::vector<std::string> hintLines(const OnScreenFacts& facts) {
-  std::vector<std::string> lines = {"Press 1-8 to connect",
-                                    "Ports open at " + std::to_string(facts.lineRate) + " baud 8N1"};
-  for (const std::string& port : facts.hintPortLines)
-    for (const std::string& line : wrapText(port, osdColumnsAcross())) lines.push_back(line);
-  lines.emplace_back("h for help");
-  return lines;
-}
-
 // The rows a box may take and still end inside the picture.
 int rowsDown() { return (canvasHeight - 2 * osdBoxPadding) / osdLineHeight; }
 
@@ -97,6 +88,21 @@ std::vector<std::string> folderRows(const std::string& folder, int rows) {
     wrapped = wrapText("..." + folder.substr(folder.size() - --kept), columns);
   for (std::string& line : wrapped) line.insert(0, " ");
   return wrapped;
+}
+
+std::vector<std::string> hintLines(const OnScreenFacts& facts) {
+  std::vector<std::string> lines = {"Press 1-8 to connect",
+                                    "Ports open at " + std::to_string(facts.lineRate) + " baud 8N1"};
+  const int left = rowsDown() - static_cast<int>(lines.size()) - 1;
+  std::vector<std::string> ports;
+  for (const std::string& port : facts.hintPortLines)
+    for (const std::string& line : wrapText(port, osdColumnsAcross())) ports.push_back(line);
+  // Too many ports for their descriptions: the help's shorter lines, folded as it folds them.
+  if (static_cast<int>(ports.size()) > left && !facts.helpPortLines.empty())
+    ports = portRows(facts.helpPortLines, left);
+  lines.insert(lines.end(), ports.begin(), ports.end());
+  lines.emplace_back("h for help");
+  return lines;
 }
 
 std::vector<std::string> helpLines(const OnScreenFacts& facts) {

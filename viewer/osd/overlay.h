@@ -29,7 +29,7 @@ struct OnScreenFacts {
   bool playing = false;                    // a file plays (--play)
   std::uint32_t lineRate = 0;              // baud
   std::vector<std::string> hintPortLines;  // the ports the start hint lists, or what to do when none
-  std::vector<std::string> helpPortLines;  // the ports the help panel lists
+  std::vector<std::string> helpPortLines;  // the ports the help panel lists, and the hint when too many
   std::vector<std::string> statusLines;    // lasting state, shown above the messages
 
   // The connection's first frame, while none is drawn: the port's name and the codes in so far.
