@@ -18,7 +18,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string plugInLine = "Plug in the device's USB adapter: it is listed here when it appears";
+// "Plug in the device's USB adapter: it is listed here when it appears" wraps after "it is", which
+// OCR at times reads as "i-": the line's two ends say it is there.
+bool showsPlugInLine(const std::string& text) {
+  return readAs(text, "Plug in the device's USB adapter") && readAs(text, "listed here when it appears");
+}
 
 class PortListWindowTest : public PortCommandsTest {
  protected:
@@ -49,7 +53,7 @@ TEST_F(PortListWindowTest, PathThatAppearsAfterStartIsListedWithinASecondAndGoes
   const std::string chosen = folder / "com2";
   startViewer({{2, chosen}}, {"--zoom", "3"});
   const std::string empty = textOnceItHas("h for help");
-  EXPECT_TRUE(readAs(empty, plugInLine)) << empty;
+  EXPECT_TRUE(showsPlugInLine(empty)) << empty;
   EXPECT_FALSE(readAs(empty, "COM2")) << empty;
 
   DeviceSide device;
@@ -66,7 +70,7 @@ TEST_F(PortListWindowTest, PathThatAppearsAfterStartIsListedWithinASecondAndGoes
   ASSERT_TRUE(withPort);
   fs::remove(chosen);
   const std::string gone = textOnceChangedFrom(*withPort, 1s);
-  EXPECT_TRUE(readAs(gone, plugInLine)) << gone;
+  EXPECT_TRUE(showsPlugInLine(gone)) << gone;
   EXPECT_FALSE(readAs(gone, "COM2")) << gone;
   quit();
 }
