@@ -37,12 +37,15 @@ class OnScreenTextTest : public PortCommandsTest {
     onScreenText = true;
   }
 
-  // The window's words once they hold `words`, or the last ones read within the limit.
-  std::string textOnceItHas(const std::string& words, std::chrono::milliseconds limit = 10s) {
-    std::string text;
-    waitForScreenshot(
-        window, [&](const Screenshot& shot) { return hasText(text = textIn(shot), words); }, limit);
-    return text;
+  // Connects COM1 to `device`, has the window show one black frame (so that OCR reads the text
+  // alone) at zoom 3, and disconnects.
+  void showABlackFrameThenDisconnect(DeviceSide& device) {
+    press("1");
+    expectCaption(connectedCaption);
+    sendFrame(device, 320, 240, filled(320, 240, 0x00));
+    expectWindowShowsTheFrames(3);
+    press("d");
+    expectCaption(selectPortCaption);
   }
 
   // How long the window takes to show the frames sent so far (nothing drawn over them).
@@ -148,13 +151,7 @@ TEST_F(OnScreenTextTest, MessagesShowWholeAndTheOldestGoesWhole) {
   DeviceSide device;
   startViewer({{1, device.portName()}}, {"--zoom", "3", "--capture-dir", shots});
   // A frame takes the start hint away, and the disconnect's lines go before the four come.
-  press("1");
-  expectCaption(connectedCaption);
-  // Black, so that OCR reads the text alone.
-  sendFrame(device, 320, 240, filled(320, 240, 0x00));
-  expectWindowShowsTheFrames(3);
-  press("d");
-  expectCaption(selectPortCaption);
+  showABlackFrameThenDisconnect(device);
   EXPECT_LE(timeUntilThePictureIsBack(3, 6s), 4000ms);
   std::filesystem::remove(shots);
 
@@ -178,12 +175,7 @@ TEST_F(OnScreenTextTest, MessagesShowWholeAndTheOldestGoesWhole) {
 TEST_F(OnScreenTextTest, DisconnectSaysWhichPortWentBesideItsStatistics) {
   DeviceSide device;
   startViewer({{1, device.portName()}}, {"--zoom", "3"});
-  press("1");
-  expectCaption(connectedCaption);
-  sendFrame(device, 320, 240, filled(320, 240, 0x00));
-  expectWindowShowsTheFrames(3);
-  press("d");
-  expectCaption(selectPortCaption);
+  showABlackFrameThenDisconnect(device);
   const std::string text = textOnceItHas("disconnected", 3s);
   EXPECT_TRUE(hasText(text, "COM1 disconnected")) << text;
   // Tesseract reads this font's zero as other signs now and then: the words are checked.

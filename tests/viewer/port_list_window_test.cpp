@@ -31,15 +31,6 @@ class PortListWindowTest : public PortCommandsTest {
     onScreenText = true;
   }
 
-  // The first screenshot whose words hold `words` within `limit`, read by OCR; empty text when
-  // none does.
-  std::string textOnceItHas(const std::string& words, std::chrono::milliseconds limit = 10s) {
-    std::string text;
-    waitForScreenshot(
-        window, [&](const Screenshot& shot) { return readAs(text = textIn(shot), words); }, limit);
-    return text;
-  }
-
   // The words on screen once the picture changes from `before`, within `limit`.
   std::string textOnceChangedFrom(const Screenshot& before, std::chrono::milliseconds limit) {
     const auto shot = waitForScreenshot(

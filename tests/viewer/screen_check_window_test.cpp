@@ -35,14 +35,6 @@ class ScreenCheckWindowTest : public PortCommandsTest {
     ASSERT_TRUE(writeReference(folder / "c.png", C));
   }
 
-  // The window's words once they hold `words`, or the last ones read within the limit.
-  std::string textOnceItHas(const std::string& words, std::chrono::milliseconds limit = 10s) {
-    std::string text;
-    waitForScreenshot(
-        window, [&](const Screenshot& shot) { return readAs(text = textIn(shot), words); }, limit);
-    return text;
-  }
-
   TempDir folder;
 };
 

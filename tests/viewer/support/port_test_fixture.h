@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "screen_text.h"
 #include "tests/support/linux/device_line.h"
 #include "tests/support/linux/returning_device.h"
 #include "tests/support/window_captions.h"
@@ -68,6 +69,14 @@ class PortCommandsTest : public WindowTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+  }
+
+  // The window's words, read by OCR, once they hold `words`; else the last ones read within `limit`.
+  std::string textOnceItHas(const std::string& words, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::string text;
+    waitForScreenshot(
+        window, [&](const Screenshot& shot) { return readAs(text = textIn(shot), words); }, limit);
+    return text;
   }
 
   void quit() {
