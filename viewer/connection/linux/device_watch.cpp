@@ -44,7 +44,8 @@ class FolderWatches {
       if (wanted.count(nearest) != 0) continue;
       int watch = -1;
       fs::path folder = nearest;
-      for (; (watch = inotify_add_watch(watcher.changes(), folder.c_str(), folderChanges)) < 0; folder = folder.parent_path())
+      for (; (watch = inotify_add_watch(watcher.changes(), folder.c_str(), folderChanges)) < 0;
+           folder = folder.parent_path())
         if (!folder.has_relative_path()) return false;
       wanted[nearest] = watch;
     }

@@ -1,7 +1,7 @@
 // Windows: a port that comes back says nothing, so the watcher gives a sign every 500 ms, ended
 // by an event.
-#include "viewer/connection/device_sign_pacing.h"
 #include "viewer/connection/device_watch.h"
+#include "viewer/connection/device_sign_pacing.h"
 #include "viewer/connection/win32/watch_thread.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Windows: a port plugged in or pulled out says nothing to a program that has no window messages
 // of its own to spare, so the list is looked at once a second, until an event ends the watcher.
-#include "viewer/connection/port_list_hand_off.h"
 #include "viewer/connection/port_list_watch.h"
+#include "viewer/connection/port_list_hand_off.h"
 #include "viewer/connection/win32/watch_thread.h"
 
 namespace {
