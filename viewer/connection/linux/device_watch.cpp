@@ -1,21 +1,18 @@
 // Linux: inotify watches on the folders that hold the names on the way to the device, each
 // followed up the path as folders on it go and come, and an eventfd that ends the watcher. The
 // folders are worked out again at every change: a link made anew may lead somewhere else.
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include "link/device_identity.h"
 #include "viewer/connection/device_sign_pacing.h"
 #include "viewer/connection/device_watch.h"
+#include "viewer/connection/linux/watch_thread.h"
 #include "viewer/connection/reconnect_rule.h"
 
 namespace {
@@ -27,23 +24,7 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t folderChanges =
     IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
-int changes = -1;    // the inotify descriptor
-int stopEvent = -1;  // written once to end the watcher
-std::thread watcher;
-
-void closeDescriptor(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
-
-// The folder that holds a name, or the nearest one above it that exists: a folder of links may go
-// with the last device in it (/dev/serial/by-id does) and come back with the next.
-fs::path nearestFolder(const fs::path& name) {
-  std::error_code error;
-  fs::path folder = fs::absolute(name, error).parent_path();
-  while (folder.has_relative_path() && !fs::is_directory(folder, error)) folder = folder.parent_path();
-  return folder;
-}
+WatchThread watcher;
 
 // The folders of the names on the way to the device, each watched once.
 class FolderWatches {
@@ -63,7 +44,8 @@ class FolderWatches {
       if (wanted.count(nearest) != 0) continue;
       int watch = -1;
       fs::path folder = nearest;
-      for (; (watch = inotify_add_watch(changes, folder.c_str(), folderChanges)) < 0; folder = folder.parent_path())
+      for (; (watch = inotify_add_watch(watcher.changes(), folder.c_str(), folderChanges)) < 0;
+           folder = folder.parent_path())
         if (!folder.has_relative_path()) return false;
       wanted[nearest] = watch;
     }
@@ -71,7 +53,7 @@ class FolderWatches {
     std::set<int> kept;
     for (const auto& [folder, watch] : wanted) kept.insert(watch);
     for (const auto& [folder, watch] : watched)
-      if (kept.count(watch) == 0) inotify_rm_watch(changes, watch);
+      if (kept.count(watch) == 0) inotify_rm_watch(watcher.changes(), watch);
     watched = std::move(wanted);
     return true;
   }
@@ -84,7 +66,7 @@ class FolderWatches {
 
 void drainChanges() {
   alignas(inotify_event) char buffer[4096];
-  while (read(changes, buffer, sizeof buffer) > 0) {
+  while (read(watcher.changes(), buffer, sizeof buffer) > 0) {
   }
 }
 
@@ -102,10 +84,9 @@ void watchUntilStopped(FolderWatches folderWatches) {
         waitMs = -1;
       }
     }
-    pollfd watched[2] = {{stopEvent, POLLIN, 0}, {changes, POLLIN, 0}};
-    if (poll(watched, 2, waitMs) < 0 && errno != EINTR) return;
-    if (watched[0].revents != 0) return;
-    if (watched[1].revents != 0) {
+    const WatchThread::Woken woken = watcher.wait(waitMs);
+    if (woken == WatchThread::Woken::stopped) return;
+    if (woken == WatchThread::Woken::changed) {
       drainChanges();
       // A folder that went or came on the way, or a link that leads elsewhere now: without a watch
       // the device could never be seen.
@@ -120,31 +101,21 @@ void watchUntilStopped(FolderWatches folderWatches) {
 
 bool startDeviceWatch(const std::string& name, const std::vector<std::string>& earlierNames) {
   stopDeviceWatch();
-  changes = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  stopEvent = eventfd(0, EFD_CLOEXEC);
+  if (!watcher.open()) return false;
   FolderWatches folderWatches(name, earlierNames);
-  if (changes < 0 || stopEvent < 0 || !folderWatches.follow()) {
-    const int error = errno;
-    closeDescriptor(changes);
-    closeDescriptor(stopEvent);
-    errno = error;
+  if (!folderWatches.follow()) {
+    watcher.stop();
     return false;
   }
-  watcher = std::thread(watchUntilStopped, std::move(folderWatches));
+  watcher.start(watchUntilStopped, std::move(folderWatches));
   return true;
 }
 
 void stopDeviceWatch() {
-  if (watcher.joinable()) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(stopEvent, &one, sizeof one);
-    watcher.join();
-  }
-  closeDescriptor(changes);
-  closeDescriptor(stopEvent);
+  watcher.stop();
   forgetDeviceSign();
 }
 
-bool deviceWatchRunning() { return watcher.joinable(); }
+bool deviceWatchRunning() { return watcher.running(); }
 
 bool takeDeviceSign() { return takeGivenDeviceSign(); }

@@ -1,22 +1,19 @@
 // Linux: inotify watches on /dev, /dev/serial and the folders of the MORQA_COM<n> paths and of
 // what they lead to, worked out again at every change (a folder made or a link made anew may need
 // a watch of its own), and an eventfd that ends the watcher.
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "link/port_keys.h"
+#include "viewer/connection/linux/watch_thread.h"
 #include "viewer/connection/port_list_hand_off.h"
 #include "viewer/connection/port_list_watch.h"
 
@@ -31,22 +28,7 @@ constexpr std::uint32_t folderChanges =
 // sysfs may still show a port for a moment after its node has gone from /dev.
 constexpr auto secondLook = std::chrono::milliseconds(300);
 
-int changes = -1;    // the inotify descriptor
-int stopEvent = -1;  // written once to end the watcher
-std::thread watcher;
-
-void closeDescriptor(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
-
-// The folder that holds a name, or the nearest one above it that exists.
-fs::path nearestFolder(const fs::path& name) {
-  std::error_code error;
-  fs::path folder = fs::absolute(name, error).parent_path();
-  while (folder.has_relative_path() && !fs::is_directory(folder, error)) folder = folder.parent_path();
-  return folder;
-}
+WatchThread watcher;
 
 // What is watched, and which names in the watched folders matter: in /dev the terminals (tty*)
 // and /dev/serial, everything in /dev/serial, and elsewhere only the names on the way to a
@@ -84,7 +66,7 @@ Watches wantedWatches() {
 void follow() {
   watches = wantedWatches();
   for (const fs::path& folder : watches.folders) {
-    const int watch = inotify_add_watch(changes, folder.c_str(), folderChanges);
+    const int watch = inotify_add_watch(watcher.changes(), folder.c_str(), folderChanges);
     if (folder == "/dev/serial") watches.serialFolder = watch;
   }
 }
@@ -99,7 +81,7 @@ bool matters(const inotify_event& event) {
 bool takeChanges() {
   bool any = false;
   alignas(inotify_event) char buffer[4096];
-  for (ssize_t got; (got = read(changes, buffer, sizeof buffer)) > 0;)
+  for (ssize_t got; (got = read(watcher.changes(), buffer, sizeof buffer)) > 0;)
     for (ssize_t at = 0; at < got;) {
       // The kernel writes whole events, each aligned for the next.
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
@@ -117,16 +99,14 @@ void watchUntilStopped() {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*lookAgainAt - Clock::now());
       waitMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
     }
-    pollfd watched[2] = {{stopEvent, POLLIN, 0}, {changes, POLLIN, 0}};
-    const int ready = poll(watched, 2, waitMs);
-    if (ready < 0 && errno != EINTR) return;
-    if (watched[0].revents != 0) return;
-    if (watched[1].revents != 0) {
+    const WatchThread::Woken woken = watcher.wait(waitMs);
+    if (woken == WatchThread::Woken::stopped) return;
+    if (woken == WatchThread::Woken::changed) {
       if (!takeChanges()) continue;
       follow();
       offerPortList(listPortChoices());
       lookAgainAt = Clock::now() + secondLook;
-    } else if (ready == 0 && lookAgainAt) {
+    } else if (woken == WatchThread::Woken::timedOut && lookAgainAt) {
       offerPortList(listPortChoices());
       lookAgainAt.reset();
     }
@@ -138,28 +118,16 @@ void watchUntilStopped() {
 bool startPortListWatch(const std::vector<PortChoice>& now) {
   stopPortListWatch();
   resetPortList(now);
-  changes = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  stopEvent = eventfd(0, EFD_CLOEXEC);
-  if (changes < 0 || stopEvent < 0 || inotify_add_watch(changes, "/dev", folderChanges) < 0) {
-    const int error = errno;
-    closeDescriptor(changes);
-    closeDescriptor(stopEvent);
-    errno = error;
+  if (!watcher.open()) return false;
+  if (inotify_add_watch(watcher.changes(), "/dev", folderChanges) < 0) {
+    watcher.stop();
     return false;
   }
   follow();
-  watcher = std::thread(watchUntilStopped);
+  watcher.start(watchUntilStopped);
   // A port that came between the listing the main thread has and the first watch.
   offerPortList(listPortChoices());
   return true;
 }
 
-void stopPortListWatch() {
-  if (watcher.joinable()) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(stopEvent, &one, sizeof one);
-    watcher.join();
-  }
-  closeDescriptor(changes);
-  closeDescriptor(stopEvent);
-}
+void stopPortListWatch() { watcher.stop(); }
